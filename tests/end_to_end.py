@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Runs the built longadd as a user's shell would, with piped standard input.
+
+Each run starts in a new session with no controlling terminal, so the closing
+key wait ends at once instead of waiting on the terminal of whoever runs the
+tests. With --emulator (wine for longadd.exe) the program's CR LF line ends
+are folded to LF before comparing.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT = 60
+
+
+def parse_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--homepage", required=True)
+    parser.add_argument("--emulator", default="", help="command that runs the program, e.g. wine")
+    parser.add_argument("program")
+    return parser.parse_args()
+
+
+ARGS = parse_args()
+COMMAND = ARGS.emulator.split() + [ARGS.program]
+ON_WINE = bool(ARGS.emulator)
+BANNER = b"\n\t\t\t\t " + ARGS.homepage.encode() + b" \n\n\n\n "
+FIRST = b"enter Long number 1 : "
+PROMPTS = BANNER + FIRST + b" enter Long number 2 : "
+
+
+def result(digits):
+    return PROMPTS + b"\n     " + digits + b"\n\n"
+
+
+def fold(data):
+    return data.replace(b"\r\n", b"\n") if ON_WINE else data
+
+
+def run(stdin_bytes, **redirects):
+    return subprocess.run(COMMAND, input=stdin_bytes, capture_output=not redirects,
+                          start_new_session=True, timeout=TIMEOUT, **redirects)
+
+
+# name, standard input, standard output, standard error, exit status
+CASES = [
+    ("main path", b"123\n456\n", result(b"579"), b"", 0),
+    ("two words on one line", b"12 34\n", result(b"46"), b"", 0),
+    ("empty lines first", b"\n\n\n123\n\n456\n", result(b"579"), b"", 0),
+    ("CR LF line ends", b"123\r\n456\r\n", result(b"579"), b"", 0),
+    ("no input at all", b"", result(b""), b"", 0),
+    ("input ends at the second prompt", b"123\n", result(b"123"), b"", 0),
+    ("a NUL ends the input", b"12\x0034\n", result(b"12"), b"", 0),
+    ("99 nines twice", b"9" * 99 + b" " + b"9" * 99, result(b"1" + b"9" * 98 + b"8"), b"", 0),
+    ("a number too long", b"1" * 100 + b"\n2\n", BANNER + FIRST,
+     b"longadd: number 1 is longer than 99 characters\n", 1),
+]
+
+
+TALLY = {"passed": 0, "failed": 0}
+
+
+def check(name, condition, detail=""):
+    if condition:
+        print(f"ok: {name}")
+        TALLY["passed"] += 1
+        return 0
+    print(f"FAILED: {name} {detail}")
+    TALLY["failed"] += 1
+    return 1
+
+
+def transcripts():
+    failures = 0
+    for name, stdin_bytes, out, err, status in CASES:
+        done = run(stdin_bytes)
+        failures += check(name, (fold(done.stdout), fold(done.stderr), done.returncode) == (out, err, status),
+                          f"\n  got {(done.stdout, done.stderr, done.returncode)!r}"
+                          f"\n  not {(out, err, status)!r}")
+    return failures
+
+
+def redirected_to_a_file():
+    with tempfile.TemporaryFile() as file:
+        done = run(b"123 456\n", stdout=file, stderr=subprocess.PIPE)
+        file.seek(0)
+        return check("output redirected to a file holds exactly the dialogue",
+                     (fold(file.read()), done.stderr, done.returncode) == (result(b"579"), b"", 0))
+
+
+def output_failures():
+    failures = 0
+    with open("/dev/full", "wb") as full:
+        done = run(b"1 2\n", stdout=full, stderr=subprocess.PIPE)
+    failures += check("a full disk is reported", done.returncode == 1
+                      and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr)))
+
+    done = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + COMMAND, input=b"1 2\n",
+                          stderr=subprocess.PIPE, start_new_session=True, timeout=TIMEOUT)
+    failures += check("a closed standard output is reported", done.returncode == 1
+                      and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr)))
+
+    # The reader is gone before the first write: the program must end, not hang, and not claim success.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        done = run(b"1 2\n", stdout=write_end, stderr=subprocess.PIPE)
+    finally:
+        os.close(write_end)
+    failures += check("a vanished reader ends the program with a failure", done.returncode != 0,
+                      repr(done.returncode))
+    return failures
+
+
+def main():
+    failures = transcripts() + redirected_to_a_file()
+    if not ON_WINE:
+        failures += output_failures()
+    print(f"{TALLY['passed']} passed, {TALLY['failed']} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
