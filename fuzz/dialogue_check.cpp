@@ -1,0 +1,137 @@
+#include "dialogue_check.h"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "dialogue.h"
+#include "homepage.h"
+
+namespace {
+
+const std::string banner = "\n\t\t\t\t " LONGADD_HOMEPAGE " \n\n\n\n ";
+const std::string first_prompt = "enter Long number 1 : ";
+const std::string second_prompt = " enter Long number 2 : ";
+const std::size_t longest_word = 99;
+
+bool is_space(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// The next word of text from position at on, as the dialogue is meant to read
+// it; ended is set once the input counts as exhausted.
+std::string next_word(const std::string &text, std::size_t &at, bool &ended)
+{
+    if (ended) {
+        return "";
+    }
+    while (at < text.size() && is_space(text[at])) {
+        ++at;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && text[at] != '\0' && !is_space(text[at])) {
+        ++at;
+    }
+    ended = at == start || at == text.size();
+    return text.substr(start, at - start);
+}
+
+bool digits_only(const std::string &word)
+{
+    return std::all_of(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+std::size_t digit_count(const std::string &word)
+{
+    return std::count_if(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+std::string printable(const std::string &text)
+{
+    std::ostringstream shown;
+    for (const char ch : text) {
+        const unsigned char code = static_cast<unsigned char>(ch);
+        if (code >= 32 && code < 127 && ch != '\\') {
+            shown << ch;
+        } else {
+            shown << "\\x" << "0123456789abcdef"[code >> 4] << "0123456789abcdef"[code & 15];
+        }
+    }
+    return shown.str();
+}
+
+std::string expect_refusal(int status, const std::string &out, const std::string &err, int which,
+                           const std::string &shown)
+{
+    const std::string message = "longadd: number " + std::to_string(which) + " is longer than 99 characters\n";
+    if (status != 1 || out != shown || err != message) {
+        return "number " + std::to_string(which) + " too long, but got status " + std::to_string(status) +
+               ", out \"" + printable(out) + "\", err \"" + printable(err) + "\"";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string reference_sum(const std::string &a, const std::string &b)
+{
+    mpz_t x, y;
+    mpz_init_set_str(x, a.empty() ? "0" : a.c_str(), 10);
+    mpz_init_set_str(y, b.empty() ? "0" : b.c_str(), 10);
+    mpz_add(x, x, y);
+    std::string sum(mpz_sizeinbase(x, 10) + 2, '\0');
+    mpz_get_str(&sum[0], 10, x);
+    sum.resize(sum.find('\0'));
+    mpz_clears(x, y, nullptr);
+    const std::size_t width = std::max(a.size(), b.size());
+    if (width == 0) {
+        return "";
+    }
+    return sum.size() < width ? std::string(width - sum.size(), '0') + sum : sum;
+}
+
+std::string check_dialogue(const unsigned char *data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char *>(data), size);
+    std::istringstream in(input);
+    std::ostringstream out_stream;
+    std::ostringstream err_stream;
+    const int status = run_dialogue(in, out_stream, err_stream);
+    const std::string out = out_stream.str();
+    const std::string err = err_stream.str();
+
+    std::size_t at = 0;
+    bool ended = false;
+    const std::string a = next_word(input, at, ended);
+    if (a.size() > longest_word) {
+        return expect_refusal(status, out, err, 1, banner + first_prompt);
+    }
+    const std::string b = next_word(input, at, ended);
+    const std::string prompts = banner + first_prompt + second_prompt;
+    if (b.size() > longest_word) {
+        return expect_refusal(status, out, err, 2, prompts);
+    }
+
+    const std::string lead = prompts + "\n     ";
+    const std::string end = "\n\n";
+    if (status != 0 || !err.empty() || out.size() < lead.size() + end.size() ||
+        out.compare(0, lead.size(), lead) != 0 || out.compare(out.size() - end.size(), end.size(), end) != 0) {
+        return "wrong form: status " + std::to_string(status) + ", out \"" + printable(out) + "\", err \"" +
+               printable(err) + "\"";
+    }
+    const std::string shown = out.substr(lead.size(), out.size() - lead.size() - end.size());
+    const std::size_t width = std::max(digit_count(a), digit_count(b));
+    if (!digits_only(shown) || (shown.size() != width && shown.size() != width + 1) ||
+        (shown.size() == width + 1 && shown[0] != '1')) {
+        return "result \"" + printable(shown) + "\" is not a sum of width " + std::to_string(width);
+    }
+    if (digits_only(a) && digits_only(b)) {
+        const std::string expected = reference_sum(a, b);
+        if (shown != expected) {
+            return "\"" + a + "\" + \"" + b + "\" showed " + shown + ", not " + expected;
+        }
+    }
+    return "";
+}
