@@ -22,16 +22,20 @@ void fill_with_spaces(number_buffer &buffer)
     }
 }
 
+// The digits go out in one write, not one stream call each. Each c[i] is one
+// digit, so its character is its decimal form.
 void write_sum(std::ostream &out, const long_sum &sum)
 {
-    out << result_lead;
+    char digits[1 + capacity];
+    int length = 0;
     if (sum.carry > 0) {
-        out << sum.carry;
+        digits[length++] = static_cast<char>('0' + sum.carry);
     }
-    // Each c[i] is one digit 0 to 9, so its character is its decimal form.
     for (std::int32_t i = 0; i < sum.lena; ++i) {
-        out.put(static_cast<char>('0' + sum.c[i]));
+        digits[length++] = static_cast<char>('0' + sum.c[i]);
     }
+    out << result_lead;
+    out.write(digits, length);
     out << result_end;
 }
 

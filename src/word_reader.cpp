@@ -28,17 +28,18 @@ word_status read_word(word_input &input, number_buffer &word)
     }
     input.out.flush();
 
+    // Each character is taken once; the one that ends the word is put back.
     std::streambuf &source = *input.in.rdbuf();
-    traits::int_type ch = source.sgetc();
+    traits::int_type ch = source.sbumpc();
     while (is_space(ch)) {
-        ch = source.snextc();
+        ch = source.sbumpc();
     }
 
     const int longest = capacity - 1;
     int length = 0;
     while (!ends_word(ch) && length < longest) {
         word[length++] = traits::to_char_type(ch);
-        ch = source.snextc();
+        ch = source.sbumpc();
     }
     word[length] = '\0';
 
@@ -46,10 +47,15 @@ word_status read_word(word_input &input, number_buffer &word)
     if (!ends_word(ch)) {
         status = word_status::too_long;
         while (!ends_word(ch)) {
-            ch = source.snextc();
+            ch = source.sbumpc();
         }
     }
-    if (length == 0 || ch == traits::eof()) {
+    if (ch == traits::eof()) {
+        input.exhausted = true;
+    } else {
+        source.sputbackc(traits::to_char_type(ch));
+    }
+    if (length == 0) {
         input.exhausted = true;
     }
     return status;

@@ -1,0 +1,58 @@
+// Times the addition alone and the whole dialogue in-process.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "dialogue.h"
+#include "long_add.h"
+
+namespace {
+
+void fill(number_buffer &buffer, const std::string &text)
+{
+    std::memset(buffer, ' ', capacity);
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+}
+
+void add_two(benchmark::State &state, const std::string &x, const std::string &y)
+{
+    number_buffer a;
+    number_buffer b;
+    fill(a, x);
+    fill(b, y);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        long_sum sum = add_long(a, b);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void add_long_99_digits(benchmark::State &state)
+{
+    add_two(state, std::string(99, '9'), std::string(99, '9'));
+}
+BENCHMARK(add_long_99_digits);
+
+void add_long_short(benchmark::State &state)
+{
+    add_two(state, "123", "456");
+}
+BENCHMARK(add_long_short);
+
+void whole_dialogue_99_digits(benchmark::State &state)
+{
+    const std::string input = std::string(99, '9') + "\n" + std::string(99, '9') + "\n";
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        benchmark::DoNotOptimize(run_dialogue(in, out, err));
+    }
+}
+BENCHMARK(whole_dialogue_99_digits);
+
+}  // namespace
