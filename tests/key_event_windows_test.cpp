@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "key_wait.h"
+
+namespace {
+
+INPUT_RECORD key(WORD virtual_key, char character, bool down = true, DWORD control_keys = 0)
+{
+    INPUT_RECORD record = {};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    record.Event.KeyEvent.uChar.AsciiChar = character;
+    record.Event.KeyEvent.dwControlKeyState = control_keys;
+    return record;
+}
+
+INPUT_RECORD mouse_move()
+{
+    INPUT_RECORD record = {};
+    record.EventType = MOUSE_EVENT;
+    record.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+    return record;
+}
+
+INPUT_RECORD window_resize()
+{
+    INPUT_RECORD record = {};
+    record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    record.Event.WindowBufferSizeEvent.dwSize = {100, 30};
+    return record;
+}
+
+INPUT_RECORD focus()
+{
+    INPUT_RECORD record = {};
+    record.EventType = FOCUS_EVENT;
+    record.Event.FocusEvent.bSetFocus = TRUE;
+    return record;
+}
+
+struct event_case {
+    const char *name;
+    INPUT_RECORD record;
+    bool ends;
+};
+
+TEST(KeyEventWindows, OnlyAKeyPressThatIsNotAModifierEndsTheWait)
+{
+    const event_case cases[] = {
+        {"Shift alone", key(VK_SHIFT, 0, true, SHIFT_PRESSED), false},
+        {"Ctrl alone", key(VK_CONTROL, 0, true, LEFT_CTRL_PRESSED), false},
+        {"Alt alone", key(VK_MENU, 0, true, LEFT_ALT_PRESSED), false},
+        {"Windows key alone", key(VK_LWIN, 0), false},
+        {"Caps Lock alone", key(VK_CAPITAL, 0, true, CAPSLOCK_ON), false},
+        {"Num Lock alone", key(VK_NUMLOCK, 0, true, ENHANCED_KEY), false},
+        {"Scroll Lock alone", key(VK_SCROLL, 0), false},
+        {"a key release", key('A', 'a', false), false},
+        {"a mouse event", mouse_move(), false},
+        {"a window size event", window_resize(), false},
+        {"a focus event", focus(), false},
+        {"the letter a", key('A', 'a'), true},
+        {"Shift+A", key('A', 'A', true, SHIFT_PRESSED), true},
+        {"Enter", key(VK_RETURN, '\r'), true},
+        {"Esc", key(VK_ESCAPE, 0x1b), true},
+        {"an arrow key", key(VK_UP, 0, true, ENHANCED_KEY), true},
+        {"F1", key(VK_F1, 0), true},
+        {"Home", key(VK_HOME, 0, true, ENHANCED_KEY), true},
+        {"Insert", key(VK_INSERT, 0, true, ENHANCED_KEY), true},
+        {"Ctrl+C", key('C', 0x03, true, LEFT_CTRL_PRESSED), true},
+    };
+    for (const event_case &test : cases) {
+        EXPECT_EQ(ends_key_wait(test.record), test.ends) << test.name;
+    }
+}
+
+}  // namespace
