@@ -10,7 +10,7 @@
 # more than a fifth of bc's.
 set -euo pipefail
 
-program=build/release/src/longadd
+program=build/release/longadd
 check=no
 for argument in "$@"; do
   case "$argument" in

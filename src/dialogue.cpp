@@ -52,9 +52,9 @@ int finish(std::ostream &out, std::ostream &err, int status)
 
 int refuse_long_number(std::ostream &out, std::ostream &err, int which)
 {
-    out.flush();  // keep the prompts ahead of the message on a shared console
+    const int status = finish(out, err, 1);  // the prompts go ahead of the message on a shared console
     err << "longadd: number " << which << " is longer than " << capacity - 1 << " characters\n";
-    return finish(out, err, 1);
+    return status;
 }
 
 }  // namespace

@@ -107,29 +107,32 @@ private:
     bool end_reported_ = false;
 };
 
-TEST(Dialogue, ThePromptIsOnTheScreenWhileItWaits)
-{
-    screen_buffer screen;
-    typed_input typed("12 34", screen);
-    std::istream in(&typed);
-    std::ostream out(&screen);
-    std::ostringstream err;
-    EXPECT_EQ(run_dialogue(in, out, err), 0);
-    // The first read waits at the first prompt, the second at the end of 34.
-    EXPECT_EQ(typed.screens_seen, "[" + banner + "enter Long number 1 : ][" + prompts + "]");
-    EXPECT_EQ(screen.screen, prompts + result_line("46"));
-}
+struct waiting_case {
+    std::string typed;
+    std::string screens_seen;  // what the screen showed at each wait for input
+    std::string digits;
+};
 
-TEST(Dialogue, NeverWaitsAgainOnceTheInputHasEnded)
+TEST(Dialogue, ThePromptIsOnTheScreenAtEachWaitAndNoWaitFollowsTheEnd)
 {
-    screen_buffer screen;
-    typed_input typed("", screen);
-    std::istream in(&typed);
-    std::ostream out(&screen);
-    std::ostringstream err;
-    EXPECT_EQ(run_dialogue(in, out, err), 0);
-    EXPECT_EQ(typed.waits_after_end, 0);
-    EXPECT_EQ(screen.screen, prompts + result_line(""));
+    const waiting_case cases[] = {
+        // The first read waits at the first prompt, the second at the end of 34.
+        {"12 34", "[" + banner + "enter Long number 1 : ][" + prompts + "]", "46"},
+        // Input that ends at once: the second read must not wait again.
+        {"", "[" + banner + "enter Long number 1 : ]", ""},
+    };
+    for (const waiting_case &test : cases) {
+        SCOPED_TRACE("typed \"" + test.typed + "\"");
+        screen_buffer screen;
+        typed_input typed(test.typed, screen);
+        std::istream in(&typed);
+        std::ostream out(&screen);
+        std::ostringstream err;
+        EXPECT_EQ(run_dialogue(in, out, err), 0);
+        EXPECT_EQ(typed.screens_seen, test.screens_seen);
+        EXPECT_EQ(typed.waits_after_end, 0);
+        EXPECT_EQ(screen.screen, prompts + result_line(test.digits));
+    }
 }
 
 // Output that cannot be written, as on a full disk.

@@ -18,27 +18,11 @@ INPUT_RECORD key(WORD virtual_key, char character, bool down = true, DWORD contr
     return record;
 }
 
-INPUT_RECORD mouse_move()
+// An event that is not a key; what it carries does not matter to the wait.
+INPUT_RECORD other_event(WORD type)
 {
     INPUT_RECORD record = {};
-    record.EventType = MOUSE_EVENT;
-    record.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
-    return record;
-}
-
-INPUT_RECORD window_resize()
-{
-    INPUT_RECORD record = {};
-    record.EventType = WINDOW_BUFFER_SIZE_EVENT;
-    record.Event.WindowBufferSizeEvent.dwSize = {100, 30};
-    return record;
-}
-
-INPUT_RECORD focus()
-{
-    INPUT_RECORD record = {};
-    record.EventType = FOCUS_EVENT;
-    record.Event.FocusEvent.bSetFocus = TRUE;
+    record.EventType = type;
     return record;
 }
 
@@ -59,9 +43,10 @@ TEST(KeyEventWindows, OnlyAKeyPressThatIsNotAModifierEndsTheWait)
         {"Num Lock alone", key(VK_NUMLOCK, 0, true, ENHANCED_KEY), false},
         {"Scroll Lock alone", key(VK_SCROLL, 0), false},
         {"a key release", key('A', 'a', false), false},
-        {"a mouse event", mouse_move(), false},
-        {"a window size event", window_resize(), false},
-        {"a focus event", focus(), false},
+        {"a mouse event", other_event(MOUSE_EVENT), false},
+        {"a window size event", other_event(WINDOW_BUFFER_SIZE_EVENT), false},
+        {"a focus event", other_event(FOCUS_EVENT), false},
+        {"a menu event", other_event(MENU_EVENT), false},
         {"the letter a", key('A', 'a'), true},
         {"Shift+A", key('A', 'A', true, SHIFT_PRESSED), true},
         {"Enter", key(VK_RETURN, '\r'), true},
