@@ -9,8 +9,9 @@ are folded to LF before comparing.
 import argparse
 import os
 import subprocess
-import sys
 import tempfile
+
+from report import finish, outcome
 
 TIMEOUT = 60
 
@@ -59,48 +60,39 @@ CASES = [
 ]
 
 
-TALLY = {"passed": 0, "failed": 0}
-
-
 def check(name, condition, detail=""):
-    if condition:
-        print(f"ok: {name}")
-        TALLY["passed"] += 1
-        return 0
-    print(f"FAILED: {name} {detail}")
-    TALLY["failed"] += 1
-    return 1
+    return outcome(name, [] if condition else [detail])
 
 
 def transcripts():
-    failures = 0
+    results = []
     for name, stdin_bytes, out, err, status in CASES:
         done = run(stdin_bytes)
-        failures += check(name, (fold(done.stdout), fold(done.stderr), done.returncode) == (out, err, status),
-                          f"\n  got {(done.stdout, done.stderr, done.returncode)!r}"
-                          f"\n  not {(out, err, status)!r}")
-    return failures
+        results.append(check(name, (fold(done.stdout), fold(done.stderr), done.returncode) == (out, err, status),
+                             f"got {(done.stdout, done.stderr, done.returncode)!r}"
+                             f"\n  not {(out, err, status)!r}"))
+    return results
 
 
 def redirected_to_a_file():
     with tempfile.TemporaryFile() as file:
         done = run(b"123 456\n", stdout=file, stderr=subprocess.PIPE)
         file.seek(0)
-        return check("output redirected to a file holds exactly the dialogue",
-                     (fold(file.read()), done.stderr, done.returncode) == (result(b"579"), b"", 0))
+        return [check("output redirected to a file holds exactly the dialogue",
+                      (fold(file.read()), done.stderr, done.returncode) == (result(b"579"), b"", 0))]
 
 
 def output_failures():
-    failures = 0
+    results = []
     with open("/dev/full", "wb") as full:
         done = run(b"1 2\n", stdout=full, stderr=subprocess.PIPE)
-    failures += check("a full disk is reported", done.returncode == 1
-                      and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr)))
+    results.append(check("a full disk is reported", done.returncode == 1
+                         and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr))))
 
     done = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + COMMAND, input=b"1 2\n",
                           stderr=subprocess.PIPE, start_new_session=True, timeout=TIMEOUT)
-    failures += check("a closed standard output is reported", done.returncode == 1
-                      and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr)))
+    results.append(check("a closed standard output is reported", done.returncode == 1
+                         and done.stderr == b"longadd: cannot write the output\n", repr((done.returncode, done.stderr))))
 
     # The reader is gone before the first write: the program must end, not hang, and not claim success.
     read_end, write_end = os.pipe()
@@ -109,18 +101,10 @@ def output_failures():
         done = run(b"1 2\n", stdout=write_end, stderr=subprocess.PIPE)
     finally:
         os.close(write_end)
-    failures += check("a vanished reader ends the program with a failure", done.returncode != 0,
-                      repr(done.returncode))
-    return failures
-
-
-def main():
-    failures = transcripts() + redirected_to_a_file()
-    if not ON_WINE:
-        failures += output_failures()
-    print(f"{TALLY['passed']} passed, {TALLY['failed']} failed")
-    return 1 if failures else 0
+    results.append(check("a vanished reader ends the program with a failure", done.returncode != 0,
+                         repr(done.returncode)))
+    return results
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    finish(transcripts() + redirected_to_a_file() + (output_failures() if not ON_WINE else []))

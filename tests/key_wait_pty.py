@@ -17,6 +17,8 @@ import sys
 import termios
 import time
 
+from report import finish, outcome
+
 TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
 HOMEPAGE = sys.argv[2].encode()
@@ -142,8 +144,7 @@ def run_case(name, typed_ahead, ending, expected_status):
             process.kill()
             process.wait()
         terminal.close()
-    print(("ok: " if not problems else "FAILED: ") + name + "".join("\n  " + p for p in problems))
-    return not problems
+    return outcome(name, problems)
 
 
 CASES = [
@@ -163,11 +164,5 @@ CASES = [
 ]
 
 
-def main():
-    passed = sum(run_case(*case) for case in CASES)
-    print(f"{passed} passed, {len(CASES) - passed} failed")
-    return 0 if passed == len(CASES) else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    finish([run_case(*case) for case in CASES])

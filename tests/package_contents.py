@@ -10,6 +10,8 @@ import sys
 import tarfile
 import zipfile
 
+from report import finish, outcome
+
 linux_dir, windows_dir = sys.argv[1], sys.argv[2]
 
 
@@ -36,11 +38,6 @@ CASES = [
      {"longadd.exe", "README.md"}),
 ]
 
-failed = 0
-for name, names, wanted in CASES:
-    missing = wanted - names
-    print(("ok: " if not missing else "FAILED: ") + f"{name} holds {', '.join(sorted(wanted))}"
-          + (f" (missing {', '.join(sorted(missing))})" if missing else ""))
-    failed += bool(missing)
-print(f"{len(CASES) - failed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish([outcome(f"{name} holds {', '.join(sorted(wanted))}",
+                [f"missing {', '.join(sorted(wanted - names))}"] if wanted - names else [])
+        for name, names, wanted in CASES])

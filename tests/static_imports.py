@@ -5,6 +5,8 @@ import re
 import subprocess
 import sys
 
+from report import finish, outcome
+
 SYSTEM_DLLS = re.compile(r"(kernel32|msvcrt|ucrtbase|user32|advapi32|ntdll|api-ms-win-[a-z0-9-]+)\.dll",
                          re.IGNORECASE)
 
@@ -12,9 +14,5 @@ objdump, program = sys.argv[1], sys.argv[2]
 dump = subprocess.run([objdump, "-p", program], capture_output=True, text=True, check=True).stdout
 dlls = re.findall(r"DLL Name: (\S+)", dump)
 foreign = [dll for dll in dlls if not SYSTEM_DLLS.fullmatch(dll)]
-print("imports:", ", ".join(dlls))
-if not dlls or foreign:
-    print("FAILED: not a system DLL:", ", ".join(foreign) if foreign else "no imports found")
-    print("0 passed, 1 failed")
-    sys.exit(1)
-print("1 passed, 0 failed")
+problems = [f"not a system DLL: {dll}" for dll in foreign] + ([] if dlls else ["no imports found"])
+finish([outcome("imports only system DLLs: " + ", ".join(dlls), problems)])

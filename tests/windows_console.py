@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+from report import finish, outcome
+
 WINE, PROGRAM = sys.argv[1], sys.argv[2]
 TIMEOUT = 60.0
 
@@ -78,10 +80,11 @@ def run_case(name, key):
                 problems.append("the key did not end the wait")
             elif console.status() != "0":
                 problems.append(f"status {console.status()}, not 0")
+            if problems:
+                problems.append("screen: " + repr(console.screen()))
         finally:
             console.close()
-    print(("ok: " if not problems else "FAILED: ") + name + "".join("\n  " + p for p in problems))
-    return not problems
+    return outcome(name, problems)
 
 
 CASES = [
@@ -92,11 +95,5 @@ CASES = [
 ]
 
 
-def main():
-    passed = sum(run_case(*case) for case in CASES)
-    print(f"{passed} passed, {len(CASES) - passed} failed")
-    return 0 if passed == len(CASES) else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    finish([run_case(*case) for case in CASES])

@@ -1,0 +1,16 @@
+"""How the test scripts of this folder report: one line a case, then the closing tally."""
+import sys
+
+
+def outcome(name, problems):
+    """Prints one case's outcome, with each problem found; returns whether it passed."""
+    print(("ok: " if not problems else "FAILED: ") + name + "".join("\n  " + problem for problem in problems))
+    return not problems
+
+
+def finish(results):
+    """Prints 'N passed, N failed' for the cases' results and ends with the matching status."""
+    passed = sum(1 for result in results if result)
+    failed = len(results) - passed
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
