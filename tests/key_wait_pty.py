@@ -2,11 +2,12 @@
 """Runs longadd in a pseudo-terminal of its own, as at a real terminal.
 
 The program gets the terminal as its controlling terminal and as standard
-input and output. The test types two numbers, checks that the program then
+input and output. The test types two numbers (or one too long), checks that the program then
 waits with the terminal in raw mode, ends the wait with one key or a signal,
 and checks that the terminal is left exactly as it was, with no byte of the
 key left unread.
 """
+import dataclasses
 import fcntl
 import os
 import resource
@@ -100,36 +101,52 @@ def wait_exit(process):
         return "still running"
 
 
-def run_case(name, typed_ahead, ending, expected_status):
-    """Types 123 and 456 (and typed_ahead), then ends the wait with ending:
-    bytes to type, or a signal number."""
+# The prompt to wait for and what to type at it, for the usual two numbers.
+NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
+LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
+REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
+LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    ending: object  # bytes to type, or a signal to send, during the wait
+    status: int
+    typed_ahead: bytes = b""  # typed with the numbers in one go, instead of an ending
+    dialogue: list = dataclasses.field(default_factory=lambda: NUMBERS)
+    screen: bytes = SCREEN
+    last_line: bytes = RESULT_LINE  # what the screen ends with, echo of keys typed ahead or not
+
+
+def run_case(case):
     terminal = Terminal()
     process = terminal.start()
     problems = []
     try:
-        if typed_ahead:
-            terminal.type(b"123\r456\r" + typed_ahead)
-        elif terminal.read_until(FIRST_PROMPT):
-            terminal.type(b"123\r")
-            if terminal.read_until(SECOND_PROMPT):
-                terminal.type(b"456\r")
-        if not terminal.read_until(RESULT_LINE):
-            problems.append(f"no result line on the screen: {terminal.screen!r}")
-        elif not typed_ahead:
-            if terminal.screen != SCREEN:
-                problems.append(f"screen {terminal.screen!r}\n  not {SCREEN!r}")
+        if case.typed_ahead:
+            terminal.type(b"".join(keys for _, keys in case.dialogue) + case.typed_ahead)
+        else:
+            for prompt, keys in case.dialogue:
+                if terminal.read_until(prompt):
+                    terminal.type(keys)
+        if not terminal.read_until(case.last_line):
+            problems.append(f"the dialogue did not reach its end: {terminal.screen!r}")
+        elif not case.typed_ahead:
+            if terminal.screen != case.screen:
+                problems.append(f"screen {terminal.screen!r}\n  not {case.screen!r}")
             if not terminal.wait_for_raw_mode():
                 problems.append("the terminal never went into raw mode")
             time.sleep(0.2)
             if process.poll() is not None:
                 problems.append(f"ended before the key with status {process.returncode}")
-            if isinstance(ending, bytes):
-                terminal.type(ending)
+            if isinstance(case.ending, bytes):
+                terminal.type(case.ending)
             else:
-                process.send_signal(ending)
+                process.send_signal(case.ending)
         status = wait_exit(process)
-        if status != expected_status:
-            problems.append(f"status {status}, not {expected_status}")
+        if status != case.status:
+            problems.append(f"status {status}, not {case.status}")
         mode_after = termios.tcgetattr(terminal.slave)
         if mode_after != terminal.mode_before:
             problems.append(f"terminal mode not restored: {mode_after} != {terminal.mode_before}")
@@ -137,32 +154,34 @@ def run_case(name, typed_ahead, ending, expected_status):
         if left:
             problems.append(f"bytes of the key left unread: {left!r}")
         terminal.read_rest()
-        if not terminal.screen.endswith(RESULT_LINE):  # nothing after the result line, no echo of the key
-            problems.append(f"written after the result line: {terminal.screen!r}")
+        if not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
+            problems.append(f"written after the dialogue's end: {terminal.screen!r}")
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
         terminal.close()
-    return outcome(name, problems)
+    return outcome(case.name, problems)
 
 
 CASES = [
-    ("a letter ends the wait", b"", b"x", 0),
-    ("Enter ends the wait", b"", b"\r", 0),
-    ("Esc ends the wait", b"", b"\x1b", 0),
-    ("an arrow key ends the wait, all of its bytes read", b"", b"\x1b[A", 0),
-    ("a function key ends the wait, all of its bytes read", b"", b"\x1b[15~", 0),
-    ("F1 sent as ESC O P ends the wait", b"", b"\x1bOP", 0),
-    ("a letter beyond ASCII ends the wait, all of its bytes read", b"", "é".encode(), 0),
-    ("Ctrl+C is an ordinary key in the wait", b"", b"\x03", 0),
-    ("a key typed ahead of the wait is kept and ends it", b"q", None, 0),
-    ("SIGTERM during the wait restores the mode", b"", signal.SIGTERM, -signal.SIGTERM),
-    ("SIGHUP during the wait restores the mode", b"", signal.SIGHUP, -signal.SIGHUP),
-    ("SIGINT during the wait restores the mode", b"", signal.SIGINT, -signal.SIGINT),
-    ("SIGQUIT during the wait restores the mode", b"", signal.SIGQUIT, -signal.SIGQUIT),
+    Case("a letter ends the wait", b"x", 0),
+    Case("Enter ends the wait", b"\r", 0),
+    Case("Esc ends the wait", b"\x1b", 0),
+    Case("an arrow key ends the wait, all of its bytes read", b"\x1b[A", 0),
+    Case("a function key ends the wait, all of its bytes read", b"\x1b[15~", 0),
+    Case("F1 sent as ESC O P ends the wait", b"\x1bOP", 0),
+    Case("a letter beyond ASCII ends the wait, all of its bytes read", "é".encode(), 0),
+    Case("Ctrl+C is an ordinary key in the wait", b"\x03", 0),
+    Case("a key typed ahead of the wait is kept and ends it", None, 0, typed_ahead=b"q"),
+    Case("a refused long number still waits for the key", b"x", 1, dialogue=LONG_NUMBER,
+         screen=LONG_NUMBER_SCREEN, last_line=REFUSAL_LINE),
+    Case("SIGTERM during the wait restores the mode", signal.SIGTERM, -signal.SIGTERM),
+    Case("SIGHUP during the wait restores the mode", signal.SIGHUP, -signal.SIGHUP),
+    Case("SIGINT during the wait restores the mode", signal.SIGINT, -signal.SIGINT),
+    Case("SIGQUIT during the wait restores the mode", signal.SIGQUIT, -signal.SIGQUIT),
 ]
 
 
 if __name__ == "__main__":
-    finish([run_case(*case) for case in CASES])
+    finish([run_case(case) for case in CASES])
