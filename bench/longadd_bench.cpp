@@ -1,28 +1,21 @@
 // Times the addition alone and the whole dialogue in-process.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 
 #include "dialogue.h"
 #include "long_add.h"
+#include "number_text.h"
 
 namespace {
-
-void fill(number_buffer &buffer, const std::string &text)
-{
-    std::memset(buffer, ' ', capacity);
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-}
 
 void add_two(benchmark::State &state, const std::string &x, const std::string &y)
 {
     number_buffer a;
     number_buffer b;
-    fill(a, x);
-    fill(b, y);
+    set_number(a, x);
+    set_number(b, y);
     for (auto _ : state) {
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(b);

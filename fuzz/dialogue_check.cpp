@@ -38,14 +38,19 @@ std::string next_word(const std::string &text, std::size_t &at, bool &ended)
     return text.substr(start, at - start);
 }
 
+bool is_digit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
 bool digits_only(const std::string &word)
 {
-    return std::all_of(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return std::all_of(word.begin(), word.end(), is_digit);
 }
 
 std::size_t digit_count(const std::string &word)
 {
-    return std::count_if(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return std::count_if(word.begin(), word.end(), is_digit);
 }
 
 std::string printable(const std::string &text)

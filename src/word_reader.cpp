@@ -50,12 +50,10 @@ word_status read_word(word_input &input, number_buffer &word)
             ch = source.sbumpc();
         }
     }
-    if (ch == traits::eof()) {
-        input.exhausted = true;
-    } else {
+    if (ch != traits::eof()) {
         source.sputbackc(traits::to_char_type(ch));
     }
-    if (length == 0) {
+    if (length == 0 || ch == traits::eof()) {
         input.exhausted = true;
     }
     return status;
