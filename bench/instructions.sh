@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # Counts the instructions of one whole run of longadd (start-up, dialogue,
 # addition, exit) on two numbers of 99 nines with valgrind's callgrind, next
-# to bc doing the same sum. Counts repeat exactly, unlike times on a busy
-# machine. Both run with the same small, fixed environment.
+# to the floor (bench/instruction_floor.cpp: the same dialogue at its
+# plainest) and bc doing the same sum. Counts repeat exactly, unlike times on
+# a busy machine. All run with the same small, fixed environment.
 #
-#   bench/instructions.sh [PROGRAM] [--check]
+#   bench/instructions.sh [PROGRAM [FLOOR]] [--check]
 #
-# With --check it fails when a run costs more than 150,000 instructions or
-# more than a fifth of bc's.
+# With --check it fails when a run costs more than 1.25 times the floor's,
+# more than 150,000 instructions or more than a fifth of bc's.
 set -euo pipefail
 
-program=build/release/longadd
+programs=()
 check=no
 for argument in "$@"; do
   case "$argument" in
     --check) check=yes ;;
-    *) program=$argument ;;
+    *) programs+=("$argument") ;;
   esac
 done
+program=${programs[0]:-build/release/longadd}
+floor_program=${programs[1]:-build/bench/bench/instruction_floor}
 for tool in valgrind bc; do
   command -v "$tool" >/dev/null || { echo "instructions.sh: needs $tool (apt-get install $tool)" >&2; exit 1; }
 done
@@ -37,16 +40,19 @@ count() {
   sed -n 's/.*Collected : *//p' "$work/valgrind.log"
 }
 
+sum="     1$(printf '9%.0s' $(seq 98))8"
 longadd=$(count "$work/longadd.in" "$program")
-grep -qx "     1$(printf '9%.0s' $(seq 98))8" "$work/output" || { echo "instructions.sh: longadd gave a wrong sum" >&2; exit 1; }
+grep -qx "$sum" "$work/output" || { echo "instructions.sh: longadd gave a wrong sum" >&2; exit 1; }
+floor=$(count "$work/longadd.in" "$floor_program")
+grep -qx "$sum" "$work/output" || { echo "instructions.sh: the floor gave a wrong sum" >&2; exit 1; }
 bc=$(count "$work/bc.in" bc -q)
-ratio=$(awk -v a="$longadd" -v b="$bc" 'BEGIN { printf "%.3f", a / b }')
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 printf 'longadd  %9d instructions\n' "$longadd"
-printf 'bc       %9d instructions\n' "$bc"
-printf 'ratio    %9s\n' "$ratio"
+printf 'floor    %9d instructions   longadd / floor %s\n' "$floor" "$(ratio "$longadd" "$floor")"
+printf 'bc       %9d instructions   longadd / bc    %s\n' "$bc" "$(ratio "$longadd" "$bc")"
 
 if [ "$check" = yes ]; then
-  awk -v a="$longadd" -v b="$bc" 'BEGIN { exit !(a <= 150000 && a * 5 <= b) }' ||
-    { echo "instructions.sh: over 150,000 instructions or a fifth of bc's" >&2; exit 1; }
+  awk -v a="$longadd" -v f="$floor" -v b="$bc" 'BEGIN { exit !(a * 4 <= f * 5 && a <= 150000 && a * 5 <= b) }' ||
+    { echo "instructions.sh: over 1.25 times the floor, 150,000 instructions or a fifth of bc's" >&2; exit 1; }
 fi

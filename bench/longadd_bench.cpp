@@ -1,7 +1,8 @@
 // Times the addition alone and the whole dialogue in-process.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dialogue.h"
@@ -38,13 +39,20 @@ BENCHMARK(add_long_short);
 
 void whole_dialogue_99_digits(benchmark::State &state)
 {
-    const std::string input = std::string(99, '9') + "\n" + std::string(99, '9') + "\n";
+    std::string input = std::string(99, '9') + "\n" + std::string(99, '9') + "\n";
+    char shown[512];
+    char *errors = nullptr;
+    std::size_t errors_size = 0;
+    std::FILE *err = open_memstream(&errors, &errors_size);
     for (auto _ : state) {
-        std::istringstream in(input);
-        std::ostringstream out;
-        std::ostringstream err;
+        std::FILE *in = fmemopen(&input[0], input.size(), "r");
+        std::FILE *out = fmemopen(shown, sizeof shown, "w");
         benchmark::DoNotOptimize(run_dialogue(in, out, err));
+        std::fclose(in);
+        std::fclose(out);
     }
+    std::fclose(err);
+    std::free(errors);
 }
 BENCHMARK(whole_dialogue_99_digits);
 

@@ -3,6 +3,8 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "dialogue.h"
@@ -67,6 +69,30 @@ std::string printable(const std::string &text)
     return shown.str();
 }
 
+// Runs the dialogue on memory streams, which are quick enough for the fuzzer.
+int run_in_memory(std::string input, std::string &out, std::string &err)
+{
+    char *out_text = nullptr;
+    char *err_text = nullptr;
+    std::size_t out_size = 0;
+    std::size_t err_size = 0;
+    std::FILE *in = fmemopen(&input[0], input.size(), "r");
+    std::FILE *out_stream = open_memstream(&out_text, &out_size);
+    std::FILE *err_stream = open_memstream(&err_text, &err_size);
+    if (in == nullptr || out_stream == nullptr || err_stream == nullptr) {
+        std::abort();
+    }
+    const int status = run_dialogue(in, out_stream, err_stream);
+    std::fclose(in);
+    std::fclose(out_stream);
+    std::fclose(err_stream);
+    out.assign(out_text, out_size);
+    err.assign(err_text, err_size);
+    std::free(out_text);
+    std::free(err_text);
+    return status;
+}
+
 std::string expect_refusal(int status, const std::string &out, const std::string &err, int which,
                            const std::string &shown)
 {
@@ -100,12 +126,9 @@ std::string reference_sum(const std::string &a, const std::string &b)
 std::string check_dialogue(const unsigned char *data, std::size_t size)
 {
     const std::string input(reinterpret_cast<const char *>(data), size);
-    std::istringstream in(input);
-    std::ostringstream out_stream;
-    std::ostringstream err_stream;
-    const int status = run_dialogue(in, out_stream, err_stream);
-    const std::string out = out_stream.str();
-    const std::string err = err_stream.str();
+    std::string out;
+    std::string err;
+    const int status = run_in_memory(input, out, err);
 
     std::size_t at = 0;
     bool ended = false;

@@ -1,8 +1,5 @@
 #include "dialogue.h"
 
-#include <istream>
-#include <ostream>
-
 #include "homepage.h"
 #include "long_add.h"
 #include "word_reader.h"
@@ -24,7 +21,7 @@ void fill_with_spaces(number_buffer &buffer)
 
 // The digits go out in one write, not one stream call each. Each c[i] is one
 // digit, so its character is its decimal form.
-void write_sum(std::ostream &out, const long_sum &sum)
+void write_sum(std::FILE *out, const long_sum &sum)
 {
     char digits[1 + capacity];
     int length = 0;
@@ -34,32 +31,31 @@ void write_sum(std::ostream &out, const long_sum &sum)
     for (std::int32_t i = 0; i < sum.lena; ++i) {
         digits[length++] = static_cast<char>('0' + sum.c[i]);
     }
-    out << result_lead;
-    out.write(digits, length);
-    out << result_end;
+    std::fputs(result_lead, out);
+    std::fwrite(digits, 1, static_cast<std::size_t>(length), out);
+    std::fputs(result_end, out);
 }
 
 // Flushes out; a failed write anywhere in the dialogue turns into status 1.
-int finish(std::ostream &out, std::ostream &err, int status)
+int finish(std::FILE *out, std::FILE *err, int status)
 {
-    out.flush();
-    if (!out) {
-        err << "longadd: cannot write the output\n";
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fputs("longadd: cannot write the output\n", err);
         return 1;
     }
     return status;
 }
 
-int refuse_long_number(std::ostream &out, std::ostream &err, int which)
+int refuse_long_number(std::FILE *out, std::FILE *err, int which)
 {
     const int status = finish(out, err, 1);  // the prompts go ahead of the message on a shared console
-    err << "longadd: number " << which << " is longer than " << capacity - 1 << " characters\n";
+    std::fprintf(err, "longadd: number %d is longer than %d characters\n", which, capacity - 1);
     return status;
 }
 
 }  // namespace
 
-int run_dialogue(std::istream &in, std::ostream &out, std::ostream &err)
+int run_dialogue(std::FILE *in, std::FILE *out, std::FILE *err)
 {
     number_buffer a;
     number_buffer b;
@@ -67,11 +63,12 @@ int run_dialogue(std::istream &in, std::ostream &out, std::ostream &err)
     fill_with_spaces(b);
     word_input input{in, out};
 
-    out << banner << first_prompt;
+    std::fputs(banner, out);
+    std::fputs(first_prompt, out);
     if (read_word(input, a) == word_status::too_long) {
         return refuse_long_number(out, err, 1);
     }
-    out << second_prompt;
+    std::fputs(second_prompt, out);
     if (read_word(input, b) == word_status::too_long) {
         return refuse_long_number(out, err, 2);
     }

@@ -1,9 +1,9 @@
 // The console dialogue: banner, two prompts, the sum on a line of its own.
 #pragma once
 
-#include <iosfwd>
+#include <cstdio>
 
 // Runs one dialogue on the given streams and returns the exit status:
 // 0 when the sum was written, 1 when a number was too long or the output
 // could not be written (each said in one line on err).
-int run_dialogue(std::istream &in, std::ostream &out, std::ostream &err);
+int run_dialogue(std::FILE *in, std::FILE *out, std::FILE *err);

@@ -1,4 +1,4 @@
-#include <iostream>
+#include <cstdio>
 
 #include "dialogue.h"
 #include "key_wait.h"
@@ -7,7 +7,7 @@ int main()
 {
     // The dialogue flushes standard output before it returns, so the sum is
     // on the screen during the wait.
-    const int status = run_dialogue(std::cin, std::cout, std::cerr);
+    const int status = run_dialogue(stdin, stdout, stderr);
     wait_for_key();
     return status;
 }

@@ -1,21 +1,15 @@
 #include "word_reader.h"
 
-#include <istream>
-#include <ostream>
-#include <streambuf>
-
 namespace {
 
-using traits = std::char_traits<char>;
-
-bool is_space(traits::int_type ch)
+bool is_space(int ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-bool ends_word(traits::int_type ch)
+bool ends_word(int ch)
 {
-    return ch == traits::eof() || ch == '\0' || is_space(ch);
+    return ch == EOF || ch == '\0' || is_space(ch);
 }
 
 }  // namespace
@@ -26,20 +20,19 @@ word_status read_word(word_input &input, number_buffer &word)
     if (input.exhausted) {
         return word_status::stored;
     }
-    input.out.flush();
+    std::fflush(input.out);
 
     // Each character is taken once; the one that ends the word is put back.
-    std::streambuf &source = *input.in.rdbuf();
-    traits::int_type ch = source.sbumpc();
+    int ch = std::getc(input.in);
     while (is_space(ch)) {
-        ch = source.sbumpc();
+        ch = std::getc(input.in);
     }
 
     const int longest = capacity - 1;
     int length = 0;
     while (!ends_word(ch) && length < longest) {
-        word[length++] = traits::to_char_type(ch);
-        ch = source.sbumpc();
+        word[length++] = static_cast<char>(ch);
+        ch = std::getc(input.in);
     }
     word[length] = '\0';
 
@@ -47,13 +40,13 @@ word_status read_word(word_input &input, number_buffer &word)
     if (!ends_word(ch)) {
         status = word_status::too_long;
         while (!ends_word(ch)) {
-            ch = source.sbumpc();
+            ch = std::getc(input.in);
         }
     }
-    if (ch != traits::eof()) {
-        source.sputbackc(traits::to_char_type(ch));
+    if (ch != EOF) {
+        std::ungetc(ch, input.in);
     }
-    if (length == 0 || ch == traits::eof()) {
+    if (length == 0 || ch == EOF) {
         input.exhausted = true;
     }
     return status;

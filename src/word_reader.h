@@ -1,13 +1,13 @@
-// Reads white-space-delimited words from a stream into number buffers.
+// Reads white-space-delimited words from a C stream into number buffers.
 #pragma once
 
-#include <iosfwd>
+#include <cstdio>
 
 #include "long_add.h"
 
 struct word_input {
-    std::istream &in;
-    std::ostream &out;       // flushed before each wait for input, so the prompt shows
+    std::FILE *in;
+    std::FILE *out;          // flushed before each wait for input, so the prompt shows
     bool exhausted = false;  // input ended, or a word came back empty: no more waiting
 };
 

@@ -1,44 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <streambuf>
 
+#include "c_stream.h"
 #include "dialogue.h"
 
 namespace {
 
 int allocations = 0;
 
-// Reads from and writes to fixed arrays, so that the streams themselves allocate nothing.
-class array_buffer : public std::streambuf {
-public:
-    array_buffer(char *begin, char *end, bool input)
-    {
-        if (input) {
-            setg(begin, begin, end);
-        } else {
-            setp(begin, end);
-        }
-    }
-};
-
 TEST(NoAllocation, TheWholeDialogueAllocatesNothing)
 {
-    char typed[] = "123456789012345678901234567890 98765432109876543210\n";
-    char shown[512];
-    char message[128];
-    array_buffer input(typed, typed + sizeof typed - 1, true);
-    array_buffer output(shown, shown + sizeof shown, false);
-    array_buffer errors(message, message + sizeof message, false);
-    std::istream in(&input);
-    std::ostream out(&output);
-    std::ostream err(&errors);
+    std::FILE *in = stream_holding("123456789012345678901234567890 98765432109876543210\n");
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    ASSERT_TRUE(in && out && err);
+    // The streams' own buffers are fixed arrays, so that the C library has
+    // nothing to allocate for them either.
+    static char buffers[3][BUFSIZ];
+    std::setvbuf(in, buffers[0], _IOFBF, BUFSIZ);
+    std::setvbuf(out, buffers[1], _IOFBF, BUFSIZ);
+    std::setvbuf(err, buffers[2], _IOFBF, BUFSIZ);
 
     const int before = allocations;
     const int status = run_dialogue(in, out, err);
     EXPECT_EQ(allocations - before, 0);
     EXPECT_EQ(status, 0);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
 }
 
 }  // namespace
@@ -61,3 +53,31 @@ void operator delete(void *memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+
+#ifdef LONGADD_WRAPPED_MALLOC
+// The linker wraps these (see CMakeLists.txt), so every call of malloc,
+// calloc and realloc made by the program's own code counts too.
+extern "C" {
+void *__real_malloc(std::size_t size);
+void *__real_calloc(std::size_t count, std::size_t size);
+void *__real_realloc(void *memory, std::size_t size);
+
+void *__wrap_malloc(std::size_t size)
+{
+    ++allocations;
+    return __real_malloc(size);
+}
+
+void *__wrap_calloc(std::size_t count, std::size_t size)
+{
+    ++allocations;
+    return __real_calloc(count, size);
+}
+
+void *__wrap_realloc(void *memory, std::size_t size)
+{
+    ++allocations;
+    return __real_realloc(memory, size);
+}
+}
+#endif

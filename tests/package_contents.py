@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Checks that the packages CPack made hold what a user installs.
+"""Checks that the packages CPack made hold what a user installs, stripped.
 
     package_contents.py LINUX_PACKAGE_DIR WINDOWS_PACKAGE_DIR
 """
 import glob
 import os
+import struct
 import subprocess
 import sys
 import tarfile
+import tempfile
 import zipfile
 
 from report import finish, outcome
 
+LARGEST_EXE = 64 * 1024
 linux_dir, windows_dir = sys.argv[1], sys.argv[2]
 
 
@@ -20,24 +23,86 @@ def one(pattern):
     return found[0] if len(found) == 1 else None
 
 
-def names_in(path, lister):
-    return set() if path is None else {name.lstrip("./").split("/", 1)[-1] for name in lister(path)}
+class Package:
+    """The files of one package by their path inside it, without the top folder."""
+
+    def __init__(self, pattern, reader):
+        path = one(pattern)
+        self.files = {} if path is None else reader(path)
+
+    def names(self):
+        return set(self.files)
 
 
-def deb_names(path):
-    listing = subprocess.run(["dpkg-deb", "-c", path], capture_output=True, text=True, check=True).stdout
-    return ["x/" + line.split()[-1].lstrip("./") for line in listing.splitlines()]
+def tar_files(path):
+    with tarfile.open(path) as archive:
+        return {member.name.lstrip("./").split("/", 1)[-1]: archive.extractfile(member).read()
+                for member in archive.getmembers() if member.isfile()}
 
 
-CASES = [
-    ("the .tar.gz", names_in(one(os.path.join(linux_dir, "*.tar.gz")), lambda p: tarfile.open(p).getnames()),
-     {"bin/longadd", "share/man/man1/longadd.1"}),
-    ("the .deb", names_in(one(os.path.join(linux_dir, "*.deb")), deb_names),
-     {"usr/bin/longadd", "usr/share/man/man1/longadd.1"}),
-    ("the .zip", names_in(one(os.path.join(windows_dir, "*.zip")), lambda p: zipfile.ZipFile(p).namelist()),
-     {"longadd.exe", "README.md"}),
-]
+def zip_files(path):
+    with zipfile.ZipFile(path) as archive:
+        return {name.split("/", 1)[-1]: archive.read(name) for name in archive.namelist() if not name.endswith("/")}
 
-finish([outcome(f"{name} holds {', '.join(sorted(wanted))}",
-                [f"missing {', '.join(sorted(wanted - names))}"] if wanted - names else [])
-        for name, names, wanted in CASES])
+
+def deb_files(path):
+    with tempfile.TemporaryDirectory() as unpacked:
+        subprocess.run(["dpkg-deb", "-x", path, unpacked], check=True)
+        files = {}
+        for folder, _, names in os.walk(unpacked):
+            for name in names:
+                full = os.path.join(folder, name)
+                if not os.path.islink(full):
+                    with open(full, "rb") as file:
+                        files[os.path.relpath(full, unpacked)] = file.read()
+        return files
+
+
+def elf_has_symbols(data):
+    with tempfile.NamedTemporaryFile() as file:
+        file.write(data)
+        file.flush()
+        sections = subprocess.run(["readelf", "-S", "-W", file.name], capture_output=True, text=True,
+                                  check=True).stdout
+    return ".symtab" in sections
+
+
+def pe_symbol_count(data):
+    coff = struct.unpack_from("<I", data, 0x3C)[0] + 4  # past the "PE\0\0" signature
+    return struct.unpack_from("<I", data, coff + 12)[0]
+
+
+def holds(name, package, wanted):
+    missing = wanted - package.names()
+    return outcome(f"{name} holds {', '.join(sorted(wanted))}",
+                   [f"missing {', '.join(sorted(missing))}"] if missing else [])
+
+
+def stripped_elf(name, package, path):
+    data = package.files.get(path)
+    problems = ["not found"] if data is None else (["it has a symbol table"] if elf_has_symbols(data) else [])
+    return outcome(f"{path} in {name} is stripped", problems)
+
+
+def small_stripped_exe(package):
+    data = package.files.get("longadd.exe")
+    if data is None:
+        problems = ["not found"]
+    else:
+        problems = ([f"{len(data)} bytes, over {LARGEST_EXE}"] if len(data) > LARGEST_EXE else []) + \
+                   ([f"{pe_symbol_count(data)} symbols"] if pe_symbol_count(data) else [])
+    return outcome(f"longadd.exe in the .zip is stripped and at most {LARGEST_EXE} bytes", problems)
+
+
+tgz = Package(os.path.join(linux_dir, "*.tar.gz"), tar_files)
+deb = Package(os.path.join(linux_dir, "*.deb"), deb_files)
+zip_package = Package(os.path.join(windows_dir, "*.zip"), zip_files)
+
+finish([
+    holds("the .tar.gz", tgz, {"bin/longadd", "share/man/man1/longadd.1"}),
+    holds("the .deb", deb, {"usr/bin/longadd", "usr/share/man/man1/longadd.1"}),
+    holds("the .zip", zip_package, {"longadd.exe", "README.md"}),
+    stripped_elf("the .tar.gz", tgz, "bin/longadd"),
+    stripped_elf("the .deb", deb, "usr/bin/longadd"),
+    small_stripped_exe(zip_package),
+])
