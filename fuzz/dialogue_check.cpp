@@ -3,6 +3,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -130,7 +131,8 @@ std::string check_dialogue(const unsigned char *data, std::size_t size)
     std::string err;
     const int status = run_in_memory(input, out, err);
 
-    std::size_t at = 0;
+    const std::string byte_order_mark = "\xef\xbb\xbf";
+    std::size_t at = input.compare(0, 3, byte_order_mark) == 0 ? 3 : 0;
     bool ended = false;
     const std::string a = next_word(input, at, ended);
     if (a.size() > longest_word) {
@@ -144,7 +146,14 @@ std::string check_dialogue(const unsigned char *data, std::size_t size)
 
     const std::string lead = prompts + "\n     ";
     const std::string end = "\n\n";
-    if (status != 0 || !err.empty() || out.size() < lead.size() + end.size() ||
+    std::string warnings;
+    for (const auto &number : {std::make_pair(1, &a), std::make_pair(2, &b)}) {
+        if (!digits_only(*number.second)) {
+            warnings += "longadd: number " + std::to_string(number.first) +
+                        " holds characters other than digits; each counts as nothing in the sum\n";
+        }
+    }
+    if (status != 0 || err != warnings || out.size() < lead.size() + end.size() ||
         out.compare(0, lead.size(), lead) != 0 || out.compare(out.size() - end.size(), end.size(), end) != 0) {
         return "wrong form: status " + std::to_string(status) + ", out \"" + printable(out) + "\", err \"" +
                printable(err) + "\"";

@@ -46,11 +46,40 @@ int finish(std::FILE *out, std::FILE *err, int status)
     return status;
 }
 
-int refuse_long_number(std::FILE *out, std::FILE *err, int which)
+// Ends the dialogue without a sum when a number could not be read whole.
+int refuse_number(std::FILE *out, std::FILE *err, word_status status, int which)
 {
-    const int status = finish(out, err, 1);  // the prompts go ahead of the message on a shared console
-    std::fprintf(err, "longadd: number %d is longer than %d characters\n", which, capacity - 1);
-    return status;
+    const int exit_status = finish(out, err, 1);  // the prompts go ahead of the message on a shared console
+    if (status == word_status::too_long) {
+        std::fprintf(err, "longadd: number %d is longer than %d characters\n", which, capacity - 1);
+    } else {
+        std::fputs("longadd: cannot read the input\n", err);
+    }
+    return exit_status;
+}
+
+bool holds_only_digits(const number_buffer &number)
+{
+    for (int i = 0; number[i] != '\0'; ++i) {
+        if (number[i] < '0' || number[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Characters that are not digits count as nothing in the sum, which then is
+// not the sum of what was typed: say so, ahead of the result line.
+void warn_about_non_digits(std::FILE *out, std::FILE *err, const number_buffer &a, const number_buffer &b)
+{
+    const number_buffer *numbers[] = {&a, &b};
+    for (int which = 1; which <= 2; ++which) {
+        if (!holds_only_digits(*numbers[which - 1])) {
+            std::fflush(out);
+            std::fprintf(err, "longadd: number %d holds characters other than digits; each counts as nothing in "
+                              "the sum\n", which);
+        }
+    }
 }
 
 }  // namespace
@@ -65,14 +94,17 @@ int run_dialogue(std::FILE *in, std::FILE *out, std::FILE *err)
 
     std::fputs(banner, out);
     std::fputs(first_prompt, out);
-    if (read_word(input, a) == word_status::too_long) {
-        return refuse_long_number(out, err, 1);
+    word_status status = read_word(input, a);
+    if (status != word_status::stored) {
+        return refuse_number(out, err, status, 1);
     }
     std::fputs(second_prompt, out);
-    if (read_word(input, b) == word_status::too_long) {
-        return refuse_long_number(out, err, 2);
+    status = read_word(input, b);
+    if (status != word_status::stored) {
+        return refuse_number(out, err, status, 2);
     }
 
+    warn_about_non_digits(out, err, a, b);
     write_sum(out, add_long(a, b));
     return finish(out, err, 0);
 }

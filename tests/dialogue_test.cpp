@@ -9,6 +9,12 @@
 
 namespace {
 
+std::string warning(int which)
+{
+    return "longadd: number " + std::to_string(which) + " holds characters other than digits; each counts as "
+           "nothing in the sum\n";
+}
+
 struct dialogue_case {
     const char *name;
     std::string input;
@@ -31,7 +37,14 @@ TEST(Dialogue, WritesExactlyTheseBytes)
         {"input ends inside the first word", "123", prompts + result_line("123"), "", 0},
         {"a NUL ends the word and the input", std::string("12\0 34\n", 7), prompts + result_line("12"), "", 0},
         {"a NUL before any word", std::string(" \0 12 34\n", 9), prompts + result_line(""), "", 0},
-        {"non-digits kept in place", "1x2 0\n", prompts + result_line("10"), "", 0},
+        {"non-digits kept in place and warned about", "1x2 0\n", prompts + result_line("10"), warning(1), 0},
+        {"a separator in the first number", "1,234 1\n", prompts + result_line("1024"), warning(1), 0},
+        {"a sign in the second number", "3 -5\n", prompts + result_line("3"), warning(2), 0},
+        {"both numbers warned about, in order", "1.5 x3\n", prompts + result_line("10"), warning(1) + warning(2), 0},
+        {"a byte-order mark at the start is skipped", "\xef\xbb\xbf" "12\r\n34\r\n", prompts + result_line("46"), "", 0},
+        {"a byte-order mark alone", "\xef\xbb\xbf", prompts + result_line(""), "", 0},
+        {"a byte-order mark later is not a digit", "12 \xef\xbb\xbf" "34", prompts + result_line("12"), warning(2), 0},
+        {"part of a byte-order mark is not a digit", "\xef\xbb" "5 1", prompts + result_line("1"), warning(1), 0},
         {"carry shown as a leading 1", "999 1\n", prompts + result_line("1000"), "", 0},
         {"99 characters then the end", word99 + " " + word99, prompts + result_line("1" + std::string(98, '9') + "8"), "", 0},
         {"first number too long", long_word + " 1\n", banner + first_prompt,
@@ -54,6 +67,39 @@ TEST(Dialogue, WritesExactlyTheseBytes)
         std::fclose(out);
         std::fclose(err);
     }
+}
+
+// A refused word is read no further than its 100th character, so that input
+// that never ends cannot keep the program reading.
+TEST(Dialogue, ReadsATooLongWordNoFurtherThanItsHundredthCharacter)
+{
+    std::FILE *in = stream_holding(std::string(5000, '1') + " 2\n");
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    ASSERT_TRUE(in && out && err);
+    EXPECT_EQ(run_dialogue(in, out, err), 1);
+    EXPECT_EQ(std::ftell(in), 100);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+}
+
+// A stream opened for writing only fails every read, as a directory or a
+// closed standard input does: an error, not the end of the input.
+TEST(Dialogue, ReportsInputThatCannotBeRead)
+{
+    const char name[] = "dialogue_test_unreadable_input.tmp";
+    std::FILE *unreadable = std::fopen(name, "w");
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    ASSERT_TRUE(unreadable && out && err);
+    EXPECT_EQ(run_dialogue(unreadable, out, err), 1);
+    EXPECT_EQ(written_to(out), banner + first_prompt);
+    EXPECT_EQ(written_to(err), "longadd: cannot read the input\n");
+    std::fclose(unreadable);
+    std::fclose(out);
+    std::fclose(err);
+    std::remove(name);
 }
 
 // A stream opened for reading only refuses every write, as a full disk does.

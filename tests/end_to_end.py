@@ -10,6 +10,7 @@ import argparse
 import os
 import subprocess
 import tempfile
+import threading
 
 from report import finish, outcome
 
@@ -18,7 +19,7 @@ TIMEOUT = 60
 
 def parse_args():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--homepage", required=True)
+    parser.add_argument("--homepage-file", required=True, help="the banner's address, as the build wrote it")
     parser.add_argument("--emulator", default="", help="command that runs the program, e.g. wine")
     parser.add_argument("program")
     return parser.parse_args()
@@ -27,13 +28,21 @@ def parse_args():
 ARGS = parse_args()
 COMMAND = ARGS.emulator.split() + [ARGS.program]
 ON_WINE = bool(ARGS.emulator)
-BANNER = b"\n\t\t\t\t " + ARGS.homepage.encode() + b" \n\n\n\n "
+with open(ARGS.homepage_file, "rb") as homepage_file:
+    BANNER = b"\n\t\t\t\t " + homepage_file.read().rstrip(b"\n") + b" \n\n\n\n "
 FIRST = b"enter Long number 1 : "
 PROMPTS = BANNER + FIRST + b" enter Long number 2 : "
 
 
 def result(digits):
     return PROMPTS + b"\n     " + digits + b"\n\n"
+
+
+def warning(which):
+    return b"longadd: number %d holds characters other than digits; each counts as nothing in the sum\n" % which
+
+
+CANNOT_READ = b"longadd: cannot read the input\n"
 
 
 def fold(data):
@@ -57,6 +66,8 @@ CASES = [
     ("99 nines twice", b"9" * 99 + b" " + b"9" * 99, result(b"1" + b"9" * 98 + b"8"), b"", 0),
     ("a number too long", b"1" * 100 + b"\n2\n", BANNER + FIRST,
      b"longadd: number 1 is longer than 99 characters\n", 1),
+    ("characters other than digits are warned about", b"1,234\n+5\n", result(b"1023"), warning(1) + warning(2), 0),
+    ("a byte-order mark first, as a Windows editor saves", b"\xef\xbb\xbf12\r\n34\r\n", result(b"46"), b"", 0),
 ]
 
 
@@ -80,6 +91,50 @@ def redirected_to_a_file():
         file.seek(0)
         return [check("output redirected to a file holds exactly the dialogue",
                       (fold(file.read()), done.stderr, done.returncode) == (result(b"579"), b"", 0))]
+
+
+def endless_word():
+    """A word that never ends is refused at its 100th character, not read for ever."""
+    process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+
+    def feed():
+        try:
+            while True:
+                process.stdin.write(b"1" * 65536)
+        except (BrokenPipeError, ValueError, OSError):
+            pass
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    try:
+        status = process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return [check("an endless word is refused in bounded time", False, f"still reading after {TIMEOUT} s")]
+    err = process.stderr.read()
+    return [check("an endless word is refused in bounded time",
+                  (status, fold(err)) == (1, b"longadd: number 1 is longer than 99 characters\n"),
+                  repr((status, err)))]
+
+
+def input_failures():
+    results = []
+    directory = os.open("/", os.O_RDONLY)
+    try:
+        done = run(None, stdin=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    finally:
+        os.close(directory)
+    results.append(check("standard input a directory is a read error, not the end",
+                         (done.stdout, done.stderr, done.returncode) == (BANNER + FIRST, CANNOT_READ, 1),
+                         repr((done.stdout, done.stderr, done.returncode))))
+
+    done = subprocess.run(["sh", "-c", 'exec "$@" <&-', "sh"] + COMMAND, capture_output=True,
+                          start_new_session=True, timeout=TIMEOUT)
+    results.append(check("a closed standard input is a read error", (done.stderr, done.returncode) == (CANNOT_READ, 1),
+                         repr((done.stderr, done.returncode))))
+    return results
 
 
 def output_failures():
@@ -107,4 +162,5 @@ def output_failures():
 
 
 if __name__ == "__main__":
-    finish(transcripts() + redirected_to_a_file() + (output_failures() if not ON_WINE else []))
+    finish(transcripts() + redirected_to_a_file() + endless_word()
+           + (input_failures() + output_failures() if not ON_WINE else []))

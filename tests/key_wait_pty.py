@@ -22,7 +22,8 @@ from report import finish, outcome
 
 TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
-HOMEPAGE = sys.argv[2].encode()
+with open(sys.argv[2], "rb") as homepage_file:  # the banner's address, as the build wrote it
+    HOMEPAGE = homepage_file.read().rstrip(b"\n")
 FIRST_PROMPT = b"enter Long number 1 : "
 SECOND_PROMPT = b" enter Long number 2 : "
 RESULT_LINE = b"\r\n     579\r\n\r\n"

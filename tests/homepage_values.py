@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Checks which banner addresses the build takes: any web address, ';' included,
+and none holding a quote, a backslash, white space or a control character.
+
+    homepage_values.py CMAKE CHECK_HOMEPAGE_SCRIPT
+"""
+import subprocess
+import sys
+
+from report import finish, outcome
+
+cmake, script = sys.argv[1], sys.argv[2]
+
+# value, whether the build takes it, why
+CASES = [
+    ("https://example.org/longadd", True, "the default"),
+    ("https://example.org/a;b", True, "';' is legal in an address"),
+    ("https://example.org/?q=1&r=%20#top", True, "query, escape and fragment"),
+    ("https://例え.jp/", True, "letters beyond ASCII"),
+    ('https://example.org/"x', False, "a quote would end the C string"),
+    ("https://example.org/\\x", False, "a backslash would start an escape"),
+    ("https://example.org/a b", False, "a space"),
+    ("https://example.org/a\tb", False, "a tab"),
+    ("https://example.org/\n", False, "a newline"),
+    ("https://example.org/\x01", False, "a control character"),
+    ("https://example.org/\x7f", False, "DEL"),
+]
+
+results = []
+for value, taken, why in CASES:
+    done = subprocess.run([cmake, f"-DLONGADD_HOMEPAGE={value}", "-P", script], capture_output=True, text=True)
+    problems = []
+    if (done.returncode == 0) != taken:
+        problems.append(f"status {done.returncode}: {done.stderr.strip()}")
+    elif not taken and "LONGADD_HOMEPAGE" not in done.stderr:
+        problems.append(f"the message does not name the variable: {done.stderr.strip()}")
+    results.append(outcome(f"{'taken' if taken else 'refused'}: {why}", problems))
+finish(results)
