@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "c_stream.h"
 #include "dialogue.h"
 #include "dialogue_texts.h"
@@ -84,22 +86,21 @@ TEST(Dialogue, ReadsATooLongWordNoFurtherThanItsHundredthCharacter)
     std::fclose(err);
 }
 
-// A stream opened for writing only fails every read, as a directory or a
+// A stream whose descriptor is closed fails every read, as a directory or a
 // closed standard input does: an error, not the end of the input.
 TEST(Dialogue, ReportsInputThatCannotBeRead)
 {
-    const char name[] = "dialogue_test_unreadable_input.tmp";
-    std::FILE *unreadable = std::fopen(name, "w");
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
+    std::FILE *unreadable = stream_holding("123 456\n");
     ASSERT_TRUE(unreadable && out && err);
+    close(fileno(unreadable));
     EXPECT_EQ(run_dialogue(unreadable, out, err), 1);
     EXPECT_EQ(written_to(out), banner + first_prompt);
     EXPECT_EQ(written_to(err), "longadd: cannot read the input\n");
-    std::fclose(unreadable);
+    std::fclose(unreadable);  // its descriptor is gone already
     std::fclose(out);
     std::fclose(err);
-    std::remove(name);
 }
 
 // A stream opened for reading only refuses every write, as a full disk does.

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "key_wait.h"
+#include "key_event_windows.h"
 
 namespace {
 

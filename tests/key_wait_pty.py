@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Runs longadd in a pseudo-terminal of its own, as at a real terminal.
+"""Runs longadd in a pseudo-terminal of its own, as a job of an interactive shell.
 
-The program gets the terminal as its controlling terminal and as standard
-input and output. The test types two numbers (or one too long), checks that the program then
-waits with the terminal in raw mode, ends the wait with one key or a signal,
-and checks that the terminal is left exactly as it was, with no byte of the
-key left unread.
+job_shell.py plays the shell: the terminal is its controlling terminal, and
+longadd runs in a process group of its own, in the foreground or in the
+background. The test types two numbers (or one too long), checks that the
+program then waits with the terminal in raw mode, ends the wait with keys, a
+signal or a stop and a continue, and checks that the terminal is left in the
+mode it should have, with no byte left unread and nothing echoed.
+
+    key_wait_pty.py PROGRAM HOMEPAGE_FILE
 """
 import dataclasses
-import fcntl
 import os
-import resource
 import select
 import signal
 import subprocess
@@ -24,12 +25,22 @@ TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
 with open(sys.argv[2], "rb") as homepage_file:  # the banner's address, as the build wrote it
     HOMEPAGE = homepage_file.read().rstrip(b"\n")
+JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 FIRST_PROMPT = b"enter Long number 1 : "
 SECOND_PROMPT = b" enter Long number 2 : "
 RESULT_LINE = b"\r\n     579\r\n\r\n"
 # The screen, the terminal's echo of the typed numbers included.
 SCREEN = (b"\r\n\t\t\t\t " + HOMEPAGE + b" \r\n\r\n\r\n\r\n " + FIRST_PROMPT + b"123\r\n"
           + SECOND_PROMPT + b"456\r\n" + RESULT_LINE)
+
+
+def wait_until(condition, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
 
 
 class Terminal:
@@ -41,14 +52,6 @@ class Terminal:
     def close(self):
         os.close(self.master)
         os.close(self.slave)
-
-    def start(self):
-        def take_terminal():
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT must not leave a core file
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        return subprocess.Popen([PROGRAM], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                start_new_session=True, preexec_fn=take_terminal)
 
     def type(self, keys):
         os.write(self.master, keys)
@@ -66,21 +69,15 @@ class Terminal:
         """Whatever else reaches the screen within a short while."""
         self.read_until(b"never written", timeout=0.3)
 
-    def in_raw_mode(self):
-        lflag = termios.tcgetattr(self.slave)[3]
-        return not lflag & (termios.ECHO | termios.ICANON | termios.ISIG)
+    def mode(self):
+        return termios.tcgetattr(self.slave)
 
-    def wait_for_raw_mode(self):
-        deadline = time.monotonic() + TIMEOUT
-        while not self.in_raw_mode():
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.01)
-        return True
+    def in_raw_mode(self):
+        return not self.mode()[3] & (termios.ECHO | termios.ICANON | termios.ISIG)
 
     def unread_input(self):
         """What is still queued on the terminal's input, read without waiting."""
-        mode = termios.tcgetattr(self.slave)
+        mode = self.mode()
         peek = list(mode)
         peek[3] &= ~termios.ICANON
         peek[6] = list(mode[6])
@@ -93,13 +90,99 @@ class Terminal:
             termios.tcsetattr(self.slave, termios.TCSANOW, mode)
 
 
-def wait_exit(process):
-    try:
-        return process.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        return "still running"
+class Job:
+    """longadd started by job_shell.py on the terminal."""
+
+    def __init__(self, terminal, background_input=None, ignored=()):
+        options = (["--background", background_input] if background_input is not None else []) + \
+                  [argument for name in ignored for argument in ("--ignore", name)]
+        self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, PROGRAM],
+                                      stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
+        self.pid = int(self.shell.stdout.readline())
+
+    def state(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, ProcessLookupError):
+            return "gone"
+
+    def stopped(self):
+        return wait_until(lambda: self.state() == "T")
+
+    def running(self):
+        return self.state() not in ("T", "Z", "gone")
+
+    def signal(self, number):
+        os.killpg(self.pid, number)
+
+    def wait_exit(self):
+        try:
+            self.shell.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            return "still running"
+        line = self.shell.stdout.readline()
+        return int(line) if line else "no status"
+
+    def kill(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.shell.kill()
+        self.shell.wait()
+
+    def close(self):
+        if self.shell.poll() is None:
+            self.kill()
+        self.shell.stdout.close()
+
+
+def shell_mode(terminal):
+    """The mode a shell might put back while a job is stopped: not the one from before."""
+    mode = terminal.mode_before[:]
+    mode[3] ^= termios.ECHOCTL
+    return mode
+
+
+# During the wait: a stop by SIGTSTP gives the terminal back; SIGCONT takes it again.
+def stop_and_continue(terminal, job):
+    problems = []
+    job.signal(signal.SIGTSTP)
+    if not job.stopped():
+        return ["SIGTSTP did not stop it"]
+    if terminal.mode() != terminal.mode_before:
+        problems.append("stopped with the terminal not given back")
+    job.signal(signal.SIGCONT)
+    if not wait_until(terminal.in_raw_mode):
+        problems.append("raw mode not set again after SIGCONT")
+    terminal.type(b"x")
+    return problems
+
+
+# During the wait: SIGSTOP cannot be caught; the shell puts its own mode back
+# while the job is stopped, and that mode is the one to give back after SIGCONT.
+def uncatchable_stop(terminal, job):
+    job.signal(signal.SIGSTOP)
+    if not job.stopped():
+        return ["SIGSTOP did not stop it"]
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    job.signal(signal.SIGCONT)
+    if not wait_until(terminal.in_raw_mode):
+        return ["raw mode not set again after SIGCONT"]
+    time.sleep(0.1)
+    terminal.type(b"x")
+    return []
+
+
+# During the wait: an ignored SIGHUP does not end it; a key does.
+def ignored_hangup(terminal, job):
+    job.signal(signal.SIGHUP)
+    time.sleep(0.3)
+    problems = [] if job.running() else [f"SIGHUP ended it: {job.state()}"]
+    terminal.type(b"x")
+    return problems
 
 
 # The prompt to wait for and what to type at it, for the usual two numbers.
@@ -112,17 +195,19 @@ LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 +
 @dataclasses.dataclass
 class Case:
     name: str
-    ending: object  # bytes to type, or a signal to send, during the wait
+    ending: object  # during the wait: bytes to type, a signal to send, or a function(terminal, job)
     status: int
     typed_ahead: bytes = b""  # typed with the numbers in one go, instead of an ending
     dialogue: list = dataclasses.field(default_factory=lambda: NUMBERS)
     screen: bytes = SCREEN
     last_line: bytes = RESULT_LINE  # what the screen ends with, echo of keys typed ahead or not
+    ignored: tuple = ()  # signals ignored from the start
+    mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
 
 
 def run_case(case):
     terminal = Terminal()
-    process = terminal.start()
+    job = Job(terminal, ignored=case.ignored)
     problems = []
     try:
         if case.typed_ahead:
@@ -136,33 +221,69 @@ def run_case(case):
         elif not case.typed_ahead:
             if terminal.screen != case.screen:
                 problems.append(f"screen {terminal.screen!r}\n  not {case.screen!r}")
-            if not terminal.wait_for_raw_mode():
+            if not wait_until(terminal.in_raw_mode):
                 problems.append("the terminal never went into raw mode")
             time.sleep(0.2)
-            if process.poll() is not None:
-                problems.append(f"ended before the key with status {process.returncode}")
+            if not job.running():
+                problems.append(f"ended before the key: {job.state()}")
             if isinstance(case.ending, bytes):
                 terminal.type(case.ending)
+            elif callable(case.ending):
+                problems += case.ending(terminal, job)
             else:
-                process.send_signal(case.ending)
-        status = wait_exit(process)
+                job.signal(case.ending)
+        status = job.wait_exit()
         if status != case.status:
             problems.append(f"status {status}, not {case.status}")
-        mode_after = termios.tcgetattr(terminal.slave)
-        if mode_after != terminal.mode_before:
-            problems.append(f"terminal mode not restored: {mode_after} != {terminal.mode_before}")
+        mode_wanted = case.mode_after(terminal) if case.mode_after else terminal.mode_before
+        if terminal.mode() != mode_wanted:
+            problems.append(f"terminal mode {terminal.mode()}\n  not {mode_wanted}")
         left = terminal.unread_input()
         if left:
-            problems.append(f"bytes of the key left unread: {left!r}")
+            problems.append(f"bytes left for the shell: {left!r}")
         terminal.read_rest()
         if not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
             problems.append(f"written after the dialogue's end: {terminal.screen!r}")
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        job.close()
         terminal.close()
     return outcome(case.name, problems)
+
+
+def background_case():
+    """`echo 1 2 | longadd >/dev/null &`: stopped at the wait without touching the
+    terminal, then ended by a shell's `kill %1`, which sends SIGTERM and SIGCONT."""
+    terminal = Terminal()
+    job = Job(terminal, background_input="1 2\n")
+    problems = []
+    try:
+        if not job.stopped():
+            problems.append(f"not stopped for the terminal: {job.state()}")
+        if terminal.mode() != terminal.mode_before:
+            problems.append("the terminal was changed from the background")
+        job.signal(signal.SIGTERM)
+        job.signal(signal.SIGCONT)
+        status = job.wait_exit()
+        if status != -signal.SIGTERM:
+            problems.append(f"status {status}, not {-signal.SIGTERM}")
+        if terminal.mode() != terminal.mode_before:
+            problems.append("terminal mode changed")
+        left = terminal.unread_input()
+        if left:
+            problems.append(f"bytes left for the shell: {left!r}")
+    finally:
+        job.close()
+        terminal.close()
+    return outcome("in the background: stopped with the terminal untouched, ended by kill", problems)
+
+
+def signal_case(number):
+    return Case(f"{signal.Signals(number).name} during the wait gives the terminal back and ends it",
+                number, -number)
+
+
+def leftover_case(what, keys):
+    return Case(f"{what}: one key ends the wait, nothing reaches the shell", keys, 0)
 
 
 CASES = [
@@ -177,12 +298,20 @@ CASES = [
     Case("a key typed ahead of the wait is kept and ends it", None, 0, typed_ahead=b"q"),
     Case("a refused long number still waits for the key", b"x", 1, dialogue=LONG_NUMBER,
          screen=LONG_NUMBER_SCREEN, last_line=REFUSAL_LINE),
-    Case("SIGTERM during the wait restores the mode", signal.SIGTERM, -signal.SIGTERM),
-    Case("SIGHUP during the wait restores the mode", signal.SIGHUP, -signal.SIGHUP),
-    Case("SIGINT during the wait restores the mode", signal.SIGINT, -signal.SIGINT),
-    Case("SIGQUIT during the wait restores the mode", signal.SIGQUIT, -signal.SIGQUIT),
-]
+    leftover_case("Alt with a letter beyond ASCII", "\x1bé".encode()),
+    leftover_case("Shift+F1 as ESC O 2 P", b"\x1bO2P"),
+    leftover_case("Alt+Up as ESC ESC [ A", b"\x1b\x1b[A"),
+    leftover_case("a flag, two code points", "🇫🇷".encode()),
+    leftover_case("e and a combining accent", "e\u0301".encode()),
+    leftover_case("a paste", b"xecho PASTED-RAN\r"),
+    leftover_case("a bracketed paste", b"\x1b[200~echo PASTED-RAN\r\x1b[201~"),
+    Case("Ctrl+Z: stopped with the terminal given back, raw again when continued", stop_and_continue, 0),
+    Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
+         mode_after=shell_mode),
+    Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
+] + [signal_case(number) for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
+                                         signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM)]
 
 
 if __name__ == "__main__":
-    finish([run_case(case) for case in CASES])
+    finish([run_case(case) for case in CASES] + [background_case()])
