@@ -99,9 +99,11 @@ deb = Package(os.path.join(linux_dir, "*.deb"), deb_files)
 zip_package = Package(os.path.join(windows_dir, "*.zip"), zip_files)
 
 finish([
-    holds("the .tar.gz", tgz, {"bin/longadd", "share/man/man1/longadd.1"}),
-    holds("the .deb", deb, {"usr/bin/longadd", "usr/share/man/man1/longadd.1"}),
-    holds("the .zip", zip_package, {"longadd.exe", "README.md"}),
+    holds("the .tar.gz", tgz, {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE",
+                               "share/doc/longadd/copyright"}),
+    holds("the .deb", deb, {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/copyright",
+                            "usr/share/doc/longadd/changelog.gz"}),
+    holds("the .zip", zip_package, {"longadd.exe", "README.md", "LICENSE"}),
     stripped_elf("the .tar.gz", tgz, "bin/longadd"),
     stripped_elf("the .deb", deb, "usr/bin/longadd"),
     small_stripped_exe(zip_package),
