@@ -76,8 +76,10 @@ void warn_about_non_digits(std::FILE *out, std::FILE *err, const number_buffer &
     for (int which = 1; which <= 2; ++which) {
         if (!holds_only_digits(*numbers[which - 1])) {
             std::fflush(out);
-            std::fprintf(err, "longadd: number %d holds characters other than digits; each counts as nothing in "
-                              "the sum\n", which);
+            std::fprintf(err,
+                         "longadd: number %d holds characters other than digits; each counts as nothing in "
+                         "the sum\n",
+                         which);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "long_add.h"
 
+#include <cassert>
+
 namespace {
 
 // Puts each digit character of text at its own position in digits (0 for any
@@ -36,6 +38,9 @@ long_sum add_long(const number_buffer &a, const number_buffer &b)
 
     std::int32_t lena = extract_digits(a, a2);
     std::int32_t lenb = extract_digits(b, b2);
+    // A terminator within the positions leaves room for at most 99 digits,
+    // so every index below, up to the larger count, stays inside the arrays.
+    assert(lena < capacity && lenb < capacity);
 
     // Make a2 the longer number. lenb + 1 positions move: the digits and the
     // terminator's 0 that follows them.
@@ -48,6 +53,7 @@ long_sum add_long(const number_buffer &a, const number_buffer &b)
 
     // Line the shorter number's last digit up under the longer one's.
     const std::int32_t diff = lena - lenb;
+    assert(diff >= 0);
     for (std::int32_t i = diff; i <= lena; ++i) {
         bjaded[i] = b2[i - diff];
     }
@@ -61,7 +67,9 @@ long_sum add_long(const number_buffer &a, const number_buffer &b)
             carry = 1;
             sum.c[i] -= 10;
         }
+        assert(sum.c[i] >= 0 && sum.c[i] <= 9);
     }
+    assert((carry & 1) == carry);
 
     sum.lena = lena;
     sum.carry = carry;

@@ -20,5 +20,7 @@ struct long_sum {
 };
 
 // Adds the digits typed in a and b. Both must hold a NUL terminator within
-// their positions, so that neither has more than 99 digit characters.
+// their positions, so that neither has more than 99 digit characters; a
+// debug build asserts this, and that the carry is 0 or 1 and every digit of
+// c is 0 to 9.
 long_sum add_long(const number_buffer &a, const number_buffer &b);

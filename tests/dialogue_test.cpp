@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string warning(int which)
-{
-    return "longadd: number " + std::to_string(which) + " holds characters other than digits; each counts as "
-           "nothing in the sum\n";
-}
-
 struct dialogue_case {
     const char *name;
     std::string input;
@@ -29,6 +23,7 @@ TEST(Dialogue, WritesExactlyTheseBytes)
 {
     const std::string long_word(100, '7');
     const std::string word99(99, '9');
+    const std::string mark = "\xef\xbb\xbf";  // UTF-8's byte-order mark
     const dialogue_case cases[] = {
         {"main path", "123\n456\n", prompts + result_line("579"), "", 0},
         {"two words on one line", "12 34\n", prompts + result_line("46"), "", 0},
@@ -39,22 +34,23 @@ TEST(Dialogue, WritesExactlyTheseBytes)
         {"input ends inside the first word", "123", prompts + result_line("123"), "", 0},
         {"a NUL ends the word and the input", std::string("12\0 34\n", 7), prompts + result_line("12"), "", 0},
         {"a NUL before any word", std::string(" \0 12 34\n", 9), prompts + result_line(""), "", 0},
-        {"non-digits kept in place and warned about", "1x2 0\n", prompts + result_line("10"), warning(1), 0},
-        {"a separator in the first number", "1,234 1\n", prompts + result_line("1024"), warning(1), 0},
-        {"a sign in the second number", "3 -5\n", prompts + result_line("3"), warning(2), 0},
-        {"both numbers warned about, in order", "1.5 x3\n", prompts + result_line("10"), warning(1) + warning(2), 0},
-        {"a byte-order mark at the start is skipped", "\xef\xbb\xbf" "12\r\n34\r\n", prompts + result_line("46"), "", 0},
-        {"a byte-order mark alone", "\xef\xbb\xbf", prompts + result_line(""), "", 0},
-        {"a byte-order mark later is not a digit", "12 \xef\xbb\xbf" "34", prompts + result_line("12"), warning(2), 0},
-        {"part of a byte-order mark is not a digit", "\xef\xbb" "5 1", prompts + result_line("1"), warning(1), 0},
+        {"non-digits kept in place and warned about", "1x2 0\n", prompts + result_line("10"), non_digits_line(1), 0},
+        {"a separator in the first number", "1,234 1\n", prompts + result_line("1024"), non_digits_line(1), 0},
+        {"a sign in the second number", "3 -5\n", prompts + result_line("3"), non_digits_line(2), 0},
+        {"both numbers warned about, in order", "1.5 x3\n", prompts + result_line("10"),
+         non_digits_line(1) + non_digits_line(2), 0},
+        {"a byte-order mark at the start is skipped", mark + "12\r\n34\r\n", prompts + result_line("46"), "", 0},
+        {"a byte-order mark alone", mark, prompts + result_line(""), "", 0},
+        {"a byte-order mark later is not a digit", "12 " + mark + "34", prompts + result_line("12"),
+         non_digits_line(2), 0},
+        {"part of a byte-order mark is not a digit", mark.substr(0, 2) + "5 1", prompts + result_line("1"),
+         non_digits_line(1), 0},
         {"carry shown as a leading 1", "999 1\n", prompts + result_line("1000"), "", 0},
-        {"99 characters then the end", word99 + " " + word99, prompts + result_line("1" + std::string(98, '9') + "8"), "", 0},
-        {"first number too long", long_word + " 1\n", banner + first_prompt,
-         "longadd: number 1 is longer than 99 characters\n", 1},
-        {"second number too long", "1\n" + long_word + "\n", prompts,
-         "longadd: number 2 is longer than 99 characters\n", 1},
-        {"too long up to the end of input", std::string(5000, '1'), banner + first_prompt,
-         "longadd: number 1 is longer than 99 characters\n", 1},
+        {"99 characters then the end", word99 + " " + word99, prompts + result_line("1" + std::string(98, '9') + "8"),
+         "", 0},
+        {"first number too long", long_word + " 1\n", banner + first_prompt, too_long_line(1), 1},
+        {"second number too long", "1\n" + long_word + "\n", prompts, too_long_line(2), 1},
+        {"too long up to the end of input", std::string(5000, '1'), banner + first_prompt, too_long_line(1), 1},
     };
     for (const dialogue_case &test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "long_add.h"
@@ -53,6 +54,22 @@ TEST(AddLong, GivesTheDigitsCountAndCarryOfTheSum)
             EXPECT_LE(sum.c[i], 9);
         }
     }
+}
+
+// A caller that breaks the promise of a terminator is caught where asserts
+// are compiled in (the sanitize build), before any index leaves the arrays.
+TEST(AddLongDeathTest, AssertsThatEachNumberFitsItsPositions)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out of this build";
+#else
+    number_buffer unterminated;
+    std::memset(unterminated, '9', capacity);
+    number_buffer one;
+    set_number(one, "1");
+    EXPECT_DEATH(add_long(unterminated, one), "lena < capacity");
+    EXPECT_DEATH(add_long(one, unterminated), "lenb < capacity");
+#endif
 }
 
 }  // namespace

@@ -9,13 +9,10 @@
 #include <sstream>
 
 #include "dialogue.h"
-#include "homepage.h"
+#include "dialogue_texts.h"
 
 namespace {
 
-const std::string banner = "\n\t\t\t\t " LONGADD_HOMEPAGE " \n\n\n\n ";
-const std::string first_prompt = "enter Long number 1 : ";
-const std::string second_prompt = " enter Long number 2 : ";
 const std::size_t longest_word = 99;
 
 bool is_space(char ch)
@@ -97,8 +94,7 @@ int run_in_memory(std::string input, std::string &out, std::string &err)
 std::string expect_refusal(int status, const std::string &out, const std::string &err, int which,
                            const std::string &shown)
 {
-    const std::string message = "longadd: number " + std::to_string(which) + " is longer than 99 characters\n";
-    if (status != 1 || out != shown || err != message) {
+    if (status != 1 || out != shown || err != too_long_line(which)) {
         return "number " + std::to_string(which) + " too long, but got status " + std::to_string(status) +
                ", out \"" + printable(out) + "\", err \"" + printable(err) + "\"";
     }
@@ -139,7 +135,6 @@ std::string check_dialogue(const unsigned char *data, std::size_t size)
         return expect_refusal(status, out, err, 1, banner + first_prompt);
     }
     const std::string b = next_word(input, at, ended);
-    const std::string prompts = banner + first_prompt + second_prompt;
     if (b.size() > longest_word) {
         return expect_refusal(status, out, err, 2, prompts);
     }
@@ -149,8 +144,7 @@ std::string check_dialogue(const unsigned char *data, std::size_t size)
     std::string warnings;
     for (const auto &number : {std::make_pair(1, &a), std::make_pair(2, &b)}) {
         if (!digits_only(*number.second)) {
-            warnings += "longadd: number " + std::to_string(number.first) +
-                        " holds characters other than digits; each counts as nothing in the sum\n";
+            warnings += non_digits_line(number.first);
         }
     }
     if (status != 0 || err != warnings || out.size() < lead.size() + end.size() ||

@@ -14,3 +14,14 @@ inline std::string result_line(const std::string &digits)
 {
     return "\n     " + digits + "\n\n";
 }
+
+inline std::string too_long_line(int which)
+{
+    return "longadd: number " + std::to_string(which) + " is longer than 99 characters\n";
+}
+
+inline std::string non_digits_line(int which)
+{
+    return "longadd: number " + std::to_string(which) +
+           " holds characters other than digits; each counts as nothing in the sum\n";
+}
