@@ -12,34 +12,26 @@ bool ends_word(int ch)
     return ch == EOF || ch == '\0' || is_space(ch);
 }
 
-// The stream, with the few bytes read ahead to look for a byte-order mark
-// handed out first.
-struct source {
-    std::FILE *in;
-    int ahead[3];
-    int count;
-    int at;
-};
-
-int take(source &from)
-{
-    return from.at < from.count ? from.ahead[from.at++] : std::getc(from.in);
-}
-
-// Reads as much of a UTF-8 byte-order mark, as Windows editors write at the
-// start of a file, as is there. A whole mark is dropped; the bytes of a part
-// of one stay ahead as ordinary characters.
-void read_byte_order_mark(source &from)
+// Reads a UTF-8 byte-order mark at the very start of the input, as Windows
+// editors write one, and the character after it. A whole mark is dropped.
+// The bytes of a mark broken off are ordinary characters: they go to the
+// start of word, and their count is returned.
+int read_byte_order_mark(std::FILE *in, number_buffer &word, int &ch)
 {
     const int mark[] = {0xef, 0xbb, 0xbf};
-    while (from.count < 3) {
-        const int ch = std::getc(from.in);
-        from.ahead[from.count++] = ch;
-        if (ch != mark[from.count - 1]) {
-            return;
-        }
+    int matched = 0;
+    ch = std::getc(in);
+    while (matched < 3 && ch == mark[matched]) {
+        ++matched;
+        ch = std::getc(in);
     }
-    from.count = 0;
+    if (matched == 3) {
+        return 0;
+    }
+    for (int i = 0; i < matched; ++i) {
+        word[i] = static_cast<char>(mark[i]);
+    }
+    return matched;
 }
 
 }  // namespace
@@ -53,21 +45,22 @@ word_status read_word(word_input &input, number_buffer &word)
     std::fflush(input.out);
 
     // Each character is taken once; the one that ends the word is put back.
-    source from = {input.in, {}, 0, 0};
-    if (!input.started) {
+    int length = 0;
+    int ch = 0;
+    if (input.started) {
+        ch = std::getc(input.in);
+    } else {
         input.started = true;
-        read_byte_order_mark(from);
+        length = read_byte_order_mark(input.in, word, ch);
     }
-    int ch = take(from);
-    while (is_space(ch)) {
-        ch = take(from);
+    while (length == 0 && is_space(ch)) {
+        ch = std::getc(input.in);
     }
 
     const int longest = capacity - 1;
-    int length = 0;
     while (!ends_word(ch) && length < longest) {
         word[length++] = static_cast<char>(ch);
-        ch = take(from);
+        ch = std::getc(input.in);
     }
     word[length] = '\0';
 
