@@ -4,6 +4,8 @@
 Under tmux wine gives the program a console whose keys ReadConsoleInputA
 reads. The test types two numbers, checks the result line and that the
 program then waits, and ends the wait with one key; the exit status must be 0.
+One case runs longadd.exe from a batch file whose next line reads a line of
+the same console, to see that a paste during the wait does not reach it.
 
     windows_console.py WINE PROGRAM
 """
@@ -20,14 +22,19 @@ WINE, PROGRAM = sys.argv[1], sys.argv[2]
 TIMEOUT = 60.0
 
 
+def windows_path(path):
+    """The path as wine's programs see it: drive Z: is the root of the file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class Console:
-    def __init__(self, work):
+    def __init__(self, work, command=None):
         self.socket = f"longadd-test-{os.getpid()}"
         self.status_file = os.path.join(work, "status")
         # Wine's console leaves the terminal's own Ctrl+C signal on, which a Windows console
         # does not have; with SIGINT ignored, Ctrl+C reaches the program only as the console's key.
-        command = (f"trap '' INT; {shlex.quote(WINE)} {shlex.quote(PROGRAM)}; "
-                   f"echo $? > {shlex.quote(self.status_file)}")
+        command = (f"trap '' INT; {shlex.quote(WINE)} {command or shlex.quote(PROGRAM)}; "
+                   f"echo $? > {shlex.quote(self.status_file)}; sleep {TIMEOUT}")  # the screen stays to be read
         self.tmux("new-session", "-d", "-x", "100", "-y", "30", "sh", "-c", command)
 
     def tmux(self, *arguments):
@@ -45,8 +52,11 @@ class Console:
             time.sleep(0.1)
         return False
 
-    def shows(self, text):  # capture-pane drops trailing spaces
-        return self.wait_for(lambda: any(text in line for line in self.screen()))
+    def showing(self, text):  # capture-pane drops trailing spaces
+        return any(text in line for line in self.screen())
+
+    def shows(self, text):
+        return self.wait_for(lambda: self.showing(text))
 
     def status(self):
         try:
@@ -59,20 +69,24 @@ class Console:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
 
+def type_numbers(console, problems):
+    if not console.shows("enter Long number 1 :"):
+        problems.append("no first prompt")
+    console.tmux("send-keys", "123", "Enter")
+    if not console.shows("enter Long number 2 :"):
+        problems.append("no second prompt")
+    console.tmux("send-keys", "456", "Enter")
+    if not console.wait_for(lambda: "     579" in [line.rstrip() for line in console.screen()]):
+        problems.append("no result line '     579': " + repr(console.screen()))
+    time.sleep(1.0)
+
+
 def run_case(name, key):
     problems = []
     with tempfile.TemporaryDirectory() as work:
         console = Console(work)
         try:
-            if not console.shows("enter Long number 1 :"):
-                problems.append("no first prompt")
-            console.tmux("send-keys", "123", "Enter")
-            if not console.shows("enter Long number 2 :"):
-                problems.append("no second prompt")
-            console.tmux("send-keys", "456", "Enter")
-            if not console.wait_for(lambda: "     579" in [line.rstrip() for line in console.screen()]):
-                problems.append("no result line '     579': " + repr(console.screen()))
-            time.sleep(1.0)
+            type_numbers(console, problems)
             if console.status() is not None:
                 problems.append(f"did not wait for a key: ended with status {console.status()}")
             console.tmux("send-keys", key)
@@ -80,6 +94,34 @@ def run_case(name, key):
                 problems.append("the key did not end the wait")
             elif console.status() != "0":
                 problems.append(f"status {console.status()}, not 0")
+            if problems:
+                problems.append("screen: " + repr(console.screen()))
+        finally:
+            console.close()
+    return outcome(name, problems)
+
+
+def paste_case():
+    """A paste ends the wait with its first key; the rest must not reach the next program."""
+    name = "a paste during the wait does not reach the next program on the console"
+    problems = []
+    with tempfile.TemporaryDirectory() as work:
+        batch = os.path.join(work, "then_read.bat")
+        with open(batch, "w", newline="\r\n") as file:
+            file.write(f"@\"{windows_path(PROGRAM)}\"\n@set /p LEFT=next:\n@echo got:[%LEFT%]\n")
+        console = Console(work, f"cmd /c {shlex.quote(windows_path(batch))}")
+        try:
+            type_numbers(console, problems)
+            console.tmux("send-keys", "xecho PASTED", "Enter")  # in one go, as a paste arrives
+            if not console.shows("next:"):
+                problems.append("the batch file's next line never ran")
+            time.sleep(1.0)
+            if console.showing("got:"):
+                problems.append("the rest of the paste reached the next program")
+            else:
+                console.tmux("send-keys", "typed", "Enter")
+                if not console.shows("got:[typed]"):
+                    problems.append("the next program did not get what was typed for it")
             if problems:
                 problems.append("screen: " + repr(console.screen()))
         finally:
@@ -96,4 +138,4 @@ CASES = [
 
 
 if __name__ == "__main__":
-    finish([run_case(*case) for case in CASES])
+    finish([run_case(*case) for case in CASES] + [paste_case()])
