@@ -110,7 +110,12 @@ def main():
             results.append(outcome("a silent uninstall removes the program, the shortcut and the registration",
                                    problems))
         finally:
+            # Whatever a failed case left behind must not meet the next run in this prefix.
             shutil.rmtree(installed, ignore_errors=True)
+            for link in shortcuts():
+                shutil.rmtree(os.path.dirname(link), ignore_errors=True)
+            if registered():
+                run(wine, "reg", "delete", UNINSTALL_KEY, "/f")
     return results
 
 
