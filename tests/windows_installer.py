@@ -113,7 +113,7 @@ def main():
             # Whatever a failed case left behind must not meet the next run in this prefix.
             shutil.rmtree(installed, ignore_errors=True)
             for link in shortcuts():
-                shutil.rmtree(os.path.dirname(link), ignore_errors=True)
+                os.remove(link)
             if registered():
                 run(wine, "reg", "delete", UNINSTALL_KEY, "/f")
     return results
