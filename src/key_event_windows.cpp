@@ -4,6 +4,8 @@ namespace {
 
 bool is_modifier_or_lock(WORD key)
 {
+    // One line for each kind of key.
+    // clang-format off
     switch (key) {
     case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
     case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
@@ -14,6 +16,7 @@ bool is_modifier_or_lock(WORD key)
     default:
         return false;
     }
+    // clang-format on
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ int wake_pipe[2] = {-1, -1};
 
 // Signals whose default action ends the process: the terminal is given
 // back, then the same signal ends it.
-const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+const int ending_signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP};
+                              SIGFPE,    SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP};
 // Signals that stop the process: the terminal is given back, then it stops.
 const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -86,10 +86,10 @@ void wake()
     (void)ignored;
 }
 
-void set_action(int signal_number, void (*handler)(int))
+void set_action(int signal_number, void (*on_signal)(int))
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = on_signal;
     action.sa_mask = handled_set;  // no SA_RESTART: an interrupted poll() or tcsetattr() returns
     sigaction(signal_number, &action, nullptr);
 }
@@ -128,6 +128,16 @@ void on_continue(int)
     errno = saved_errno;
 }
 
+using handler = void (*)(int);
+
+handler handler_for(std::size_t i)
+{
+    if (i < ending_count) {
+        return end_by_signal;
+    }
+    return i < ending_count + stop_count ? stop_by_signal : on_continue;
+}
+
 // A signal that was ignored when the program started stays ignored.
 void install_handlers()
 {
@@ -140,8 +150,7 @@ void install_handlers()
         sigaction(signal_number, nullptr, &previous_actions[i]);
         replaced[i] = previous_actions[i].sa_handler != SIG_IGN;
         if (replaced[i]) {
-            set_action(signal_number, i < ending_count ? end_by_signal
-                                      : i < ending_count + stop_count ? stop_by_signal : on_continue);
+            set_action(signal_number, handler_for(i));
         }
     }
 }

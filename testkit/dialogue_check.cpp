@@ -3,10 +3,10 @@
 #include <gmp.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "dialogue.h"
 #include "dialogue_texts.h"
@@ -61,7 +61,8 @@ std::string printable(const std::string &text)
         if (code >= 32 && code < 127 && ch != '\\') {
             shown << ch;
         } else {
-            shown << "\\x" << "0123456789abcdef"[code >> 4] << "0123456789abcdef"[code & 15];
+            shown << "\\x"
+                  << "0123456789abcdef"[code >> 4] << "0123456789abcdef"[code & 15];
         }
     }
     return shown.str();
@@ -95,8 +96,8 @@ std::string expect_refusal(int status, const std::string &out, const std::string
                            const std::string &shown)
 {
     if (status != 1 || out != shown || err != too_long_line(which)) {
-        return "number " + std::to_string(which) + " too long, but got status " + std::to_string(status) +
-               ", out \"" + printable(out) + "\", err \"" + printable(err) + "\"";
+        return "number " + std::to_string(which) + " too long, but got status " + std::to_string(status) + ", out \"" +
+               printable(out) + "\", err \"" + printable(err) + "\"";
     }
     return "";
 }

@@ -22,19 +22,19 @@ TEST(AddLong, GivesTheDigitsCountAndCarryOfTheSum)
 {
     const addition_case cases[] = {
         {"123", "456", "579", 3, 0},
-        {"999", "1", "1000", 3, 1},            // carry out of the top digit
-        {"999", "999", "1998", 3, 1},          // equal lengths: nothing exchanged
-        {"5", "123", "128", 3, 0},             // second longer: arrays and counts exchanged
-        {"7", "99993", "100000", 5, 1},        // carry runs through the whole longer number
-        {"007", "5", "012", 3, 0},             // leading zeros kept
+        {"999", "1", "1000", 3, 1},      // carry out of the top digit
+        {"999", "999", "1998", 3, 1},    // equal lengths: nothing exchanged
+        {"5", "123", "128", 3, 0},       // second longer: arrays and counts exchanged
+        {"7", "99993", "100000", 5, 1},  // carry runs through the whole longer number
+        {"007", "5", "012", 3, 0},       // leading zeros kept
         {"0", "0", "0", 1, 0},
         {"", "", "", 0, 0},
         {"", "42", "42", 2, 0},
-        {"abc", "12", "12", 2, 0},             // no digits: count 0, then exchanged
-        {"1x2", "0", "10", 2, 0},              // the 2 keeps position 2, past the shown digits
-        {"1x9", "x9", "11", 2, 0},             // the unshown position still carries into the shown ones
-        {"xx99", "123", "123", 3, 0},          // lenb + 1 positions exchanged: the 9 at 3 leaves a2
-        {"12+", "5\xb3\xff", "17", 2, 0},      // signs and bytes above 127 are not digits
+        {"abc", "12", "12", 2, 0},         // no digits: count 0, then exchanged
+        {"1x2", "0", "10", 2, 0},          // the 2 keeps position 2, past the shown digits
+        {"1x9", "x9", "11", 2, 0},         // the unshown position still carries into the shown ones
+        {"xx99", "123", "123", 3, 0},      // lenb + 1 positions exchanged: the 9 at 3 leaves a2
+        {"12+", "5\xb3\xff", "17", 2, 0},  // signs and bytes above 127 are not digits
         {nines99, nines99, "1" + std::string(98, '9') + "8", 99, 1},
         {"1", nines99, "1" + std::string(99, '0'), 99, 1},
         {nines99, "", nines99, 99, 0},

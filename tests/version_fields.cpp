@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "version_fields: no version information in %s\n", argv[1]);
         return 1;
     }
-    const char *const names[] = {"FileDescription", "ProductName",  "FileVersion",
+    const char *const names[] = {"FileDescription", "ProductName",    "FileVersion",
                                  "ProductVersion",  "LegalCopyright", "OriginalFilename"};
     for (const char *name : names) {
         char path[128];
