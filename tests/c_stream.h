@@ -1,8 +1,12 @@
-// Test helpers: C streams that hold given text, and what a stream was given.
+// Test helpers: C streams that hold given text, what a stream was given, and
+// the three streams of one dialogue.
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+
+#include "dialogue.h"
 
 // A stream positioned at the start of text, as standard input would be.
 inline std::FILE *stream_holding(const std::string &text)
@@ -28,3 +32,35 @@ inline std::string written_to(std::FILE *file)
     }
     return text;
 }
+
+// The three streams of one dialogue, closed when the test is done with them,
+// also when an assertion ends it early. Output and errors go to temporary
+// files unless a test brings streams of its own.
+struct dialogue_streams {
+    std::FILE *in;
+    std::FILE *out;
+    std::FILE *err;
+
+    explicit dialogue_streams(std::FILE *input, std::FILE *output = std::tmpfile(), std::FILE *errors = std::tmpfile())
+        : in(input), out(output), err(errors)
+    {}
+    dialogue_streams(const dialogue_streams &) = delete;
+    dialogue_streams &operator=(const dialogue_streams &) = delete;
+    ~dialogue_streams()
+    {
+        for (std::FILE *stream : {in, out, err}) {
+            if (stream != nullptr) {
+                std::fclose(stream);
+            }
+        }
+    }
+
+    bool opened() const
+    {
+        return in != nullptr && out != nullptr && err != nullptr;
+    }
+    int run()
+    {
+        return run_dialogue(in, out, err);
+    }
+};

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogue.h"
+#include "c_stream.h"
 #include "dialogue_texts.h"
 
 namespace {
@@ -70,17 +70,13 @@ TEST(DialogueScreen, ThePromptIsOnTheScreenAtEachWaitAndNothingIsFlushedAfterThe
         SCOPED_TRACE("typed \"" + test.typed + "\"");
         screen console;
         typed_input typed{test.typed, console, "", false};
-        std::FILE *in = fopencookie(&typed, "r", cookie_io_functions_t{type, nullptr, nullptr, nullptr});
-        std::FILE *out = fopencookie(&console, "w", cookie_io_functions_t{nullptr, show, nullptr, nullptr});
-        std::FILE *err = std::tmpfile();
-        ASSERT_TRUE(in && out && err);
-        EXPECT_EQ(run_dialogue(in, out, err), 0);
+        dialogue_streams streams(fopencookie(&typed, "r", cookie_io_functions_t{type, nullptr, nullptr, nullptr}),
+                                 fopencookie(&console, "w", cookie_io_functions_t{nullptr, show, nullptr, nullptr}));
+        ASSERT_TRUE(streams.opened());
+        EXPECT_EQ(streams.run(), 0);
         EXPECT_EQ(typed.screens_seen, test.screens_seen);
         EXPECT_EQ(console.flushes, test.flushes);
         EXPECT_EQ(console.shown, prompts + result_line(test.digits));
-        std::fclose(in);
-        std::fclose(out);
-        std::fclose(err);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "c_stream.h"
-#include "dialogue.h"
 #include "dialogue_texts.h"
 
 namespace {
@@ -54,16 +53,11 @@ TEST(Dialogue, WritesExactlyTheseBytes)
     };
     for (const dialogue_case &test : cases) {
         SCOPED_TRACE(test.name);
-        std::FILE *in = stream_holding(test.input);
-        std::FILE *out = std::tmpfile();
-        std::FILE *err = std::tmpfile();
-        ASSERT_TRUE(in && out && err);
-        EXPECT_EQ(run_dialogue(in, out, err), test.status);
-        EXPECT_EQ(written_to(out), test.out);
-        EXPECT_EQ(written_to(err), test.err);
-        std::fclose(in);
-        std::fclose(out);
-        std::fclose(err);
+        dialogue_streams streams(stream_holding(test.input));
+        ASSERT_TRUE(streams.opened());
+        EXPECT_EQ(streams.run(), test.status);
+        EXPECT_EQ(written_to(streams.out), test.out);
+        EXPECT_EQ(written_to(streams.err), test.err);
     }
 }
 
@@ -71,32 +65,22 @@ TEST(Dialogue, WritesExactlyTheseBytes)
 // that never ends cannot keep the program reading.
 TEST(Dialogue, ReadsATooLongWordNoFurtherThanItsHundredthCharacter)
 {
-    std::FILE *in = stream_holding(std::string(5000, '1') + " 2\n");
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    ASSERT_TRUE(in && out && err);
-    EXPECT_EQ(run_dialogue(in, out, err), 1);
-    EXPECT_EQ(std::ftell(in), 100);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
+    dialogue_streams streams(stream_holding(std::string(5000, '1') + " 2\n"));
+    ASSERT_TRUE(streams.opened());
+    EXPECT_EQ(streams.run(), 1);
+    EXPECT_EQ(std::ftell(streams.in), 100);
 }
 
 // A stream whose descriptor is closed fails every read, as a directory or a
 // closed standard input does: an error, not the end of the input.
 TEST(Dialogue, ReportsInputThatCannotBeRead)
 {
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    std::FILE *unreadable = stream_holding("123 456\n");
-    ASSERT_TRUE(unreadable && out && err);
-    close(fileno(unreadable));
-    EXPECT_EQ(run_dialogue(unreadable, out, err), 1);
-    EXPECT_EQ(written_to(out), banner + first_prompt);
-    EXPECT_EQ(written_to(err), "longadd: cannot read the input\n");
-    std::fclose(unreadable);  // its descriptor is gone already
-    std::fclose(out);
-    std::fclose(err);
+    dialogue_streams streams(stream_holding("123 456\n"));
+    ASSERT_TRUE(streams.opened());
+    close(fileno(streams.in));  // closing the stream later finds its descriptor gone already
+    EXPECT_EQ(streams.run(), 1);
+    EXPECT_EQ(written_to(streams.out), banner + first_prompt);
+    EXPECT_EQ(written_to(streams.err), "longadd: cannot read the input\n");
 }
 
 // A stream opened for reading only refuses every write, as a full disk does.
@@ -104,15 +88,12 @@ TEST(Dialogue, ReportsOutputThatCannotBeWritten)
 {
     const char name[] = "dialogue_test_refused_output.tmp";
     std::fclose(std::fopen(name, "w"));
-    std::FILE *refusing = std::fopen(name, "r");
-    std::FILE *in = stream_holding("123 456\n");
-    std::FILE *err = std::tmpfile();
-    ASSERT_TRUE(refusing && in && err);
-    EXPECT_EQ(run_dialogue(in, refusing, err), 1);
-    EXPECT_EQ(written_to(err), "longadd: cannot write the output\n");
-    std::fclose(refusing);
-    std::fclose(in);
-    std::fclose(err);
+    {
+        dialogue_streams streams(stream_holding("123 456\n"), std::fopen(name, "r"));
+        ASSERT_TRUE(streams.opened());
+        EXPECT_EQ(streams.run(), 1);
+        EXPECT_EQ(written_to(streams.err), "longadd: cannot write the output\n");
+    }
     std::remove(name);
 }
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "c_stream.h"
-#include "dialogue.h"
 
 namespace {
 
@@ -13,24 +12,19 @@ int allocations = 0;
 
 TEST(NoAllocation, TheWholeDialogueAllocatesNothing)
 {
-    std::FILE *in = stream_holding("123456789012345678901234567890 98765432109876543210\n");
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    ASSERT_TRUE(in && out && err);
+    dialogue_streams streams(stream_holding("123456789012345678901234567890 98765432109876543210\n"));
+    ASSERT_TRUE(streams.opened());
     // The streams' own buffers are fixed arrays, so that the C library has
     // nothing to allocate for them either.
     static char buffers[3][BUFSIZ];
-    std::setvbuf(in, buffers[0], _IOFBF, BUFSIZ);
-    std::setvbuf(out, buffers[1], _IOFBF, BUFSIZ);
-    std::setvbuf(err, buffers[2], _IOFBF, BUFSIZ);
+    std::setvbuf(streams.in, buffers[0], _IOFBF, BUFSIZ);
+    std::setvbuf(streams.out, buffers[1], _IOFBF, BUFSIZ);
+    std::setvbuf(streams.err, buffers[2], _IOFBF, BUFSIZ);
 
     const int before = allocations;
-    const int status = run_dialogue(in, out, err);
+    const int status = streams.run();
     EXPECT_EQ(allocations - before, 0);
     EXPECT_EQ(status, 0);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
 }
 
 }  // namespace
