@@ -5,17 +5,20 @@
 # plainest) and bc doing the same sum. Counts repeat exactly, unlike times on
 # a busy machine. All run with the same small, fixed environment.
 #
-#   bench/instructions.sh [PROGRAM [FLOOR]] [--check]
+#   bench/instructions.sh [PROGRAM [FLOOR]] [--check | --check-ratio]
 #
-# With --check it fails when a run costs more than 1.25 times the floor's,
-# more than 150,000 instructions or more than a fifth of bc's.
+# With --check-ratio it fails when a run costs more than 1.25 times the
+# floor's, which must be linked as PROGRAM is. --check, for the static build,
+# also fails over 150,000 instructions or over a fifth of bc's: a dynamic
+# build spends most of that budget in the dynamic loader before main.
 set -euo pipefail
 
 programs=()
 check=no
 for argument in "$@"; do
   case "$argument" in
-    --check) check=yes ;;
+    --check) check=all ;;
+    --check-ratio) check=ratio ;;
     *) programs+=("$argument") ;;
   esac
 done
@@ -52,7 +55,11 @@ printf 'longadd  %9d instructions\n' "$longadd"
 printf 'floor    %9d instructions   longadd / floor %s\n' "$floor" "$(ratio "$longadd" "$floor")"
 printf 'bc       %9d instructions   longadd / bc    %s\n' "$bc" "$(ratio "$longadd" "$bc")"
 
-if [ "$check" = yes ]; then
-  awk -v a="$longadd" -v f="$floor" -v b="$bc" 'BEGIN { exit !(a * 4 <= f * 5 && a <= 150000 && a * 5 <= b) }' ||
-    { echo "instructions.sh: over 1.25 times the floor, 150,000 instructions or a fifth of bc's" >&2; exit 1; }
+if [ "$check" != no ]; then
+  awk -v a="$longadd" -v f="$floor" 'BEGIN { exit !(a * 4 <= f * 5) }' ||
+    { echo "instructions.sh: over 1.25 times the floor" >&2; exit 1; }
+fi
+if [ "$check" = all ]; then
+  awk -v a="$longadd" -v b="$bc" 'BEGIN { exit !(a <= 150000 && a * 5 <= b) }' ||
+    { echo "instructions.sh: over 150,000 instructions or a fifth of bc's" >&2; exit 1; }
 fi
