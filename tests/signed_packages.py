@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Signs the Windows packages with a throwaway self-signed code-signing
+certificate, as a release signs them with its own, and checks each signature
+with osslsigncode: longadd.exe in the .zip, the installer, and the
+uninstaller that the installer puts down (installed under wine to get it).
+The packages of a build given no certificate must carry no signature.
+
+    signed_packages.py SOURCE_DIR SIGNED_BUILD_DIR UNSIGNED_PACKAGE_DIR WINE
+"""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+from report import finish, outcome
+
+source_dir, build_dir, unsigned_dir, wine = sys.argv[1:5]
+TIMEOUT = 300
+PREFIX = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+
+
+def run(*command, check=False, **options):
+    done = subprocess.run(list(command), capture_output=True, text=True, timeout=TIMEOUT,
+                          stdin=subprocess.DEVNULL, start_new_session=True, **options)
+    if check and done.returncode != 0:
+        sys.exit(f"signed_packages.py: {' '.join(command)} failed:\n{done.stdout}{done.stderr}")
+    return done
+
+
+def verified(path, certificate):
+    """osslsigncode's complaints about the file's signature; none when it checks out."""
+    done = run("osslsigncode", "verify", "-CAfile", certificate, "-in", path)
+    return [] if done.returncode == 0 else [line for line in (done.stdout + done.stderr).splitlines()
+                                            if "fail" in line.lower() or "error" in line.lower()][:3] or ["not signed"]
+
+
+def make_certificate(folder):
+    os.makedirs(folder, exist_ok=True)
+    certificate, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=longadd test signer",
+        "-addext", "extendedKeyUsage=codeSigning", "-addext", "keyUsage=digitalSignature",
+        "-keyout", key, "-out", certificate, check=True)
+    return certificate, key
+
+
+def build_signed(certificate, key):
+    run("cmake", "--preset", "windows", "-S", source_dir, "-B", build_dir, "-DLONGADD_TESTS=OFF",
+        f"-DLONGADD_SIGNING_CERT={certificate}", f"-DLONGADD_SIGNING_KEY={key}", check=True)
+    run("cmake", "--build", build_dir, "--target", "longadd", check=True)
+    run("cpack", cwd=build_dir, check=True)
+
+
+def only(pattern):
+    found = glob.glob(pattern)
+    assert len(found) == 1, f"{pattern}: {found}"
+    return found[0]
+
+
+def zipped_exe(zip_path, folder):
+    with zipfile.ZipFile(zip_path) as archive:
+        name = next(name for name in archive.namelist() if name.endswith("/longadd.exe"))
+        return archive.extract(name, folder)
+
+
+def installed_uninstaller(installer, folder):
+    """Installs silently into a folder of its own, returns the Uninstall.exe it put there and a way to remove it."""
+    target = "C:\\longadd-signing-test"
+    run(wine, installer, "/S", f"/D={target}", check=True)
+    uninstaller = os.path.join(PREFIX, "drive_c", "longadd-signing-test", "Uninstall.exe")
+    copy = os.path.join(folder, "Uninstall.exe")
+    if os.path.exists(uninstaller):
+        with open(uninstaller, "rb") as source, open(copy, "wb") as destination:
+            destination.write(source.read())
+        run(wine, uninstaller, "/S", f"_?={target}")
+        run(wine, "cmd", "/c", "rmdir", "/s", "/q", target)
+    return copy
+
+
+with tempfile.TemporaryDirectory() as work:
+    # Beside the build that uses it, so that the build can be run again by hand.
+    certificate, key = make_certificate(os.path.join(build_dir, "throwaway-signer"))
+    build_signed(certificate, key)
+    packages = os.path.join(build_dir, "packages")
+    installer = only(os.path.join(packages, "*.exe"))
+    signed = {
+        "longadd.exe in the .zip": zipped_exe(only(os.path.join(packages, "*.zip")), work),
+        "the installer": installer,
+        "the installed Uninstall.exe": installed_uninstaller(installer, work),
+    }
+    unsigned = {
+        "longadd.exe in the unsigned .zip": zipped_exe(only(os.path.join(unsigned_dir, "*.zip")),
+                                                       os.path.join(work, "unsigned")),
+        "the unsigned installer": only(os.path.join(unsigned_dir, "*.exe")),
+    }
+    results = [outcome(f"{name} carries a valid signature", verified(path, certificate)
+                       if os.path.exists(path) else ["not found"]) for name, path in signed.items()]
+    results += [outcome(f"{name} carries no signature",
+                        [] if run("osslsigncode", "extract-signature", "-in", path, "-out",
+                                  os.path.join(work, "signature")).returncode != 0 else ["it is signed"])
+                for name, path in unsigned.items()]
+    finish(results)
