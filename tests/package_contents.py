@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that the packages CPack made hold what a user installs, stripped.
+"""Checks that the packages CPack made, and a stripped `cmake --install`, hold
+exactly what a user installs, stripped, and nothing that belongs to another
+platform.
 
-    package_contents.py LINUX_PACKAGE_DIR WINDOWS_PACKAGE_DIR
+    package_contents.py --tgz DIR --deb DIR --zip DIR --install TREE
 """
+import argparse
 import glob
 import os
 import struct
 import subprocess
-import sys
 import tarfile
 import tempfile
 import zipfile
@@ -15,23 +17,20 @@ import zipfile
 from report import finish, outcome
 
 LARGEST_EXE = 64 * 1024
-linux_dir, windows_dir = sys.argv[1], sys.argv[2]
+PORTABLE_FILES = {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE"}
+DEB_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/copyright",
+             "usr/share/doc/longadd/changelog.gz"}
+WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
+
+arguments = argparse.ArgumentParser()
+for flag in ("--tgz", "--deb", "--zip", "--install"):
+    arguments.add_argument(flag, required=True)
+options = arguments.parse_args()
 
 
-def one(pattern):
+def only(pattern):
     found = glob.glob(pattern)
     return found[0] if len(found) == 1 else None
-
-
-class Package:
-    """The files of one package by their path inside it, without the top folder."""
-
-    def __init__(self, pattern, reader):
-        path = one(pattern)
-        self.files = {} if path is None else reader(path)
-
-    def names(self):
-        return set(self.files)
 
 
 def tar_files(path):
@@ -45,43 +44,59 @@ def zip_files(path):
         return {name.split("/", 1)[-1]: archive.read(name) for name in archive.namelist() if not name.endswith("/")}
 
 
+def tree_files(root):
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            full = os.path.join(folder, name)
+            if not os.path.islink(full):
+                with open(full, "rb") as file:
+                    files[os.path.relpath(full, root)] = file.read()
+    return files
+
+
 def deb_files(path):
     with tempfile.TemporaryDirectory() as unpacked:
         subprocess.run(["dpkg-deb", "-x", path, unpacked], check=True)
-        files = {}
-        for folder, _, names in os.walk(unpacked):
-            for name in names:
-                full = os.path.join(folder, name)
-                if not os.path.islink(full):
-                    with open(full, "rb") as file:
-                        files[os.path.relpath(full, unpacked)] = file.read()
-        return files
+        return tree_files(unpacked)
 
 
-def elf_has_symbols(data):
+class Package:
+    """The files of one package by their path inside it, without a top folder."""
+
+    def __init__(self, name, path, reader):
+        self.name, self.path = name, path
+        self.files = {} if path is None else reader(path)
+
+
+def holds_exactly(package, wanted):
+    found = set(package.files)
+    problems = [f"missing {', '.join(sorted(wanted - found))}"] if wanted - found else []
+    problems += [f"also holds {', '.join(sorted(found - wanted))}"] if found - wanted else []
+    return outcome(f"{package.name} holds {', '.join(sorted(wanted))} and nothing else", problems)
+
+
+def elf_sections(data):
     with tempfile.NamedTemporaryFile() as file:
         file.write(data)
         file.flush()
-        sections = subprocess.run(["readelf", "-S", "-W", file.name], capture_output=True, text=True,
-                                  check=True).stdout
-    return ".symtab" in sections
+        table = subprocess.run(["readelf", "-S", "-W", file.name], capture_output=True, text=True,
+                               check=True).stdout
+    return {word for line in table.splitlines() for word in line.split() if word.startswith(".")}
+
+
+def stripped_elf(package, path):
+    data = package.files.get(path)
+    if data is None:
+        problems = ["not found"]
+    else:
+        problems = [f"it has {section}" for section in (".symtab", ".comment") if section in elf_sections(data)]
+    return outcome(f"{path} in {package.name} has no symbol table and no compiler comment", problems)
 
 
 def pe_symbol_count(data):
     coff = struct.unpack_from("<I", data, 0x3C)[0] + 4  # past the "PE\0\0" signature
     return struct.unpack_from("<I", data, coff + 12)[0]
-
-
-def holds(name, package, wanted):
-    missing = wanted - package.names()
-    return outcome(f"{name} holds {', '.join(sorted(wanted))}",
-                   [f"missing {', '.join(sorted(missing))}"] if missing else [])
-
-
-def stripped_elf(name, package, path):
-    data = package.files.get(path)
-    problems = ["not found"] if data is None else (["it has a symbol table"] if elf_has_symbols(data) else [])
-    return outcome(f"{path} in {name} is stripped", problems)
 
 
 def small_stripped_exe(package):
@@ -91,20 +106,38 @@ def small_stripped_exe(package):
     else:
         problems = ([f"{len(data)} bytes, over {LARGEST_EXE}"] if len(data) > LARGEST_EXE else []) + \
                    ([f"{pe_symbol_count(data)} symbols"] if pe_symbol_count(data) else [])
-    return outcome(f"longadd.exe in the .zip is stripped and at most {LARGEST_EXE} bytes", problems)
+    return outcome(f"longadd.exe in {package.name} is stripped and at most {LARGEST_EXE} bytes", problems)
 
 
-tgz = Package(os.path.join(linux_dir, "*.tar.gz"), tar_files)
-deb = Package(os.path.join(linux_dir, "*.deb"), deb_files)
-zip_package = Package(os.path.join(windows_dir, "*.zip"), zip_files)
+def windows_text(package):
+    problems = []
+    for name in ("README.txt", "LICENSE.txt"):
+        text = package.files.get(name, b"")
+        if not text or text.count(b"\n") != text.count(b"\r\n"):
+            problems.append(f"{name} is missing or has a line not ended by CR LF")
+    return outcome(f"the text files in {package.name} end their lines with CR LF", problems)
+
+
+def named_for_its_platform(package):
+    name = os.path.basename(package.path or "")
+    return outcome(f"{package.name} is named for its system and architecture",
+                   [] if name.endswith(f"-linux-{os.uname().machine}.tar.gz") else [f"its name is {name!r}"])
+
+
+tgz = Package("the .tar.gz", only(os.path.join(options.tgz, "*.tar.gz")), tar_files)
+deb = Package("the .deb", only(os.path.join(options.deb, "*.deb")), deb_files)
+zip_package = Package("the .zip", only(os.path.join(options.zip, "*.zip")), zip_files)
+installed = Package("the stripped install", options.install, tree_files)
 
 finish([
-    holds("the .tar.gz", tgz, {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE",
-                               "share/doc/longadd/copyright"}),
-    holds("the .deb", deb, {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/copyright",
-                            "usr/share/doc/longadd/changelog.gz"}),
-    holds("the .zip", zip_package, {"longadd.exe", "README.md", "LICENSE"}),
-    stripped_elf("the .tar.gz", tgz, "bin/longadd"),
-    stripped_elf("the .deb", deb, "usr/bin/longadd"),
+    holds_exactly(tgz, PORTABLE_FILES),
+    holds_exactly(installed, PORTABLE_FILES),
+    holds_exactly(deb, DEB_FILES),
+    holds_exactly(zip_package, WINDOWS_FILES),
+    named_for_its_platform(tgz),
+    stripped_elf(tgz, "bin/longadd"),
+    stripped_elf(installed, "bin/longadd"),
+    stripped_elf(deb, "usr/bin/longadd"),
     small_stripped_exe(zip_package),
+    windows_text(zip_package),
 ])
