@@ -30,21 +30,38 @@ volatile std::sig_atomic_t holds_terminal = 0;
 // terminal again without a race against poll().
 int wake_pipe[2] = {-1, -1};
 
-// Signals whose default action ends the process: the terminal is given
-// back, then the same signal ends it.
-const int ending_signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGABRT, SIGBUS,
-                              SIGFPE,    SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP};
-// Signals that stop the process: the terminal is given back, then it stops.
-const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// What the wait does with each signal, by the signal's default action.
+enum class signal_role { left_alone, ends, stops, continues };
 
-constexpr std::size_t ending_count = sizeof ending_signals / sizeof ending_signals[0];
-constexpr std::size_t stop_count = sizeof stop_signals / sizeof stop_signals[0];
-constexpr std::size_t handled_count = ending_count + stop_count + 1;  // and SIGCONT
+signal_role role_of(int signal_number)
+{
+    switch (signal_number) {
+    case SIGKILL:
+    case SIGSTOP:  // cannot be caught
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:  // ignored by default
+#ifdef SIGINFO
+    case SIGINFO:
+#endif
+        return signal_role::left_alone;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+        return signal_role::stops;
+    case SIGCONT:
+        return signal_role::continues;
+    default:
+        return signal_role::ends;  // every other one, real-time signals included
+    }
+}
 
-struct sigaction previous_actions[handled_count];
-bool replaced[handled_count];
-sigset_t handled_set;
+// By signal number; a signal that was ignored at start-up, or that the C
+// library keeps for itself (sigaction refuses it), is not replaced.
+struct sigaction previous_actions[NSIG];
+bool replaced[NSIG];
+sigset_t handled_set;             // every replaced signal
+sigset_t handled_but_stop_on_output;  // the same less SIGTTOU
 
 // How long the rest of a key's bytes may take to follow its first byte, and
 // how long a pause ends what is discarded after the key.
@@ -53,28 +70,18 @@ constexpr int quiet_ms = 30;
 // The longest time spent discarding input that does not pause.
 constexpr long discard_limit_ms = 1000;
 
-int handled_signal(std::size_t i)
-{
-    if (i < ending_count) {
-        return ending_signals[i];
-    }
-    if (i < ending_count + stop_count) {
-        return stop_signals[i - ending_count];
-    }
-    return SIGCONT;
-}
-
 bool in_foreground()
 {
     return tcgetpgrp(tty_fd) == getpgrp();
 }
 
-// Safe in a signal handler. From the background it changes nothing: the
-// shell has the terminal then, in the mode it wants.
-void give_back(int when)
+// Safe in a signal handler. TCSAFLUSH drops what was typed for the wait and
+// is still queued, so that none of it reaches the shell. From the background
+// it changes nothing: the shell has the terminal then, in the mode it wants.
+void give_back()
 {
     if (holds_terminal && in_foreground()) {
-        tcsetattr(tty_fd, when, &saved_mode);
+        tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
     }
     holds_terminal = 0;
 }
@@ -107,14 +114,14 @@ void take_default_action(int signal_number)
 
 void end_by_signal(int signal_number)
 {
-    give_back(TCSANOW);
+    give_back();
     take_default_action(signal_number);
 }
 
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    give_back(TCSANOW);
+    give_back();
     take_default_action(signal_number);  // stopped here until SIGCONT
     set_action(signal_number, stop_by_signal);
     wake();
@@ -128,38 +135,54 @@ void on_continue(int)
     errno = saved_errno;
 }
 
-using handler = void (*)(int);
-
-handler handler_for(std::size_t i)
+void block(const sigset_t &signals, sigset_t *before)
 {
-    if (i < ending_count) {
-        return end_by_signal;
-    }
-    return i < ending_count + stop_count ? stop_by_signal : on_continue;
+    sigprocmask(SIG_BLOCK, &signals, before);
 }
 
-// A signal that was ignored when the program started stays ignored.
+void unblock(const sigset_t &before)
+{
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void install_handlers()
 {
     sigemptyset(&handled_set);
-    for (std::size_t i = 0; i < handled_count; ++i) {
-        sigaddset(&handled_set, handled_signal(i));
+    for (int signal_number = 1; signal_number <= SIGRTMAX && signal_number < NSIG; ++signal_number) {
+        replaced[signal_number] = role_of(signal_number) != signal_role::left_alone &&
+                                  sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
+                                  previous_actions[signal_number].sa_handler != SIG_IGN;
+        if (replaced[signal_number]) {
+            sigaddset(&handled_set, signal_number);
+        }
     }
-    for (std::size_t i = 0; i < handled_count; ++i) {
-        const int signal_number = handled_signal(i);
-        sigaction(signal_number, nullptr, &previous_actions[i]);
-        replaced[i] = previous_actions[i].sa_handler != SIG_IGN;
-        if (replaced[i]) {
-            set_action(signal_number, handler_for(i));
+    handled_but_stop_on_output = handled_set;
+    sigdelset(&handled_but_stop_on_output, SIGTTOU);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (!replaced[signal_number]) {
+            continue;
+        }
+        switch (role_of(signal_number)) {
+        case signal_role::ends:
+            set_action(signal_number, end_by_signal);
+            break;
+        case signal_role::stops:
+            set_action(signal_number, stop_by_signal);
+            break;
+        case signal_role::continues:
+            set_action(signal_number, on_continue);
+            break;
+        case signal_role::left_alone:
+            break;
         }
     }
 }
 
 void remove_handlers()
 {
-    for (std::size_t i = 0; i < handled_count; ++i) {
-        if (replaced[i]) {
-            sigaction(handled_signal(i), &previous_actions[i], nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (replaced[signal_number]) {
+            sigaction(signal_number, &previous_actions[signal_number], nullptr);
         }
     }
 }
@@ -189,21 +212,38 @@ struct termios raw_from(const struct termios &mode)
     return raw;
 }
 
+// A stop, bg, fg or continue can land between any two calls, so each step
+// that touches the terminal runs with the handled signals blocked, and is
+// only taken after checking, inside that block, that the terminal is ours:
+// - raw mode is set with everything blocked but SIGTTOU. Moved to the
+//   background before it, the process is stopped by the kernel (SIGTTOU)
+//   instead of changing the shell's terminal; a Ctrl+Z waits until raw mode
+//   and holds_terminal agree, and its handler then gives the mode back.
+// - each read() first checks that the terminal is still held, in the
+//   foreground and raw; the descriptor does not block, so a read never
+//   waits in a mode the wait did not set.
+// SIGSTOP alone cannot be blocked or caught: while stopped by it the terminal
+// stays raw, until continued or until the shell puts its own mode back.
+
 // Sets raw mode while in the foreground; returns false when the wait is to
 // end because no terminal can be had. In the background it lets the kernel
 // stop the process, as it stops any program that needs its terminal, by
-// setting the mode the terminal already has; it returns once the process is
-// in the foreground again.
+// tcdrain(), which changes nothing; it returns once the process is in the
+// foreground again.
 bool take_terminal()
 {
     for (;;) {
+        sigset_t before;
+        block(handled_but_stop_on_output, &before);
         struct termios current;
         if (tcgetattr(tty_fd, &current) != 0) {
+            unblock(before);
             return false;
         }
         if (!in_foreground()) {
             holds_terminal = 0;
-            if (tcsetattr(tty_fd, TCSANOW, &current) != 0) {
+            unblock(before);
+            if (tcdrain(tty_fd) != 0) {
                 if (errno == EINTR) {
                     continue;  // stopped, then continued
                 }
@@ -214,20 +254,22 @@ bool take_terminal()
             }
             continue;
         }
-        if (holds_terminal && same_mode(current, raw_mode)) {
+        if (same_mode(current, raw_mode) && holds_terminal) {
+            unblock(before);
             return true;
         }
         // The mode the shell left is the one to give back; the handlers see
-        // the new mode only together with holds_terminal.
-        sigset_t before;
-        sigprocmask(SIG_BLOCK, &handled_set, &before);
-        saved_mode = current;
-        raw_mode = raw_from(current);
+        // the new mode only together with holds_terminal. The terminal still
+        // raw from this wait (after SIGSTOP) keeps the mode from before.
+        if (!same_mode(current, raw_mode)) {
+            saved_mode = current;
+            raw_mode = raw_from(current);
+        }
         // TCSANOW keeps keys typed ahead of the wait.
         const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
         const int set_errno = errno;
         holds_terminal = set;
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+        unblock(before);
         if (set) {
             return true;
         }
@@ -242,6 +284,28 @@ void empty_wake_pipe()
     char bytes[64];
     while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
     }
+}
+
+// What read_held() found.
+constexpr ssize_t not_now = -1;  // nothing to read, or the terminal is not held raw
+constexpr ssize_t at_end = 0;    // hung up or in error: the wait ends
+
+// Reads what is there, only while the terminal is held, in the foreground
+// and raw; never waits.
+ssize_t read_held(unsigned char *bytes, std::size_t size)
+{
+    sigset_t before;
+    block(handled_set, &before);
+    ssize_t result = not_now;
+    struct termios current;
+    if (holds_terminal && in_foreground() && tcgetattr(tty_fd, &current) == 0 && same_mode(current, raw_mode)) {
+        result = read(tty_fd, bytes, size);
+        if (result < 0) {
+            result = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? not_now : at_end;
+        }
+    }
+    unblock(before);
+    return result;
 }
 
 // Reads the bytes of one key. Returns when the key is whole, when its bytes
@@ -272,12 +336,12 @@ void read_key()
         if ((ready[0].revents & POLLIN) == 0) {
             return;  // hung up or in error
         }
-        const ssize_t read_count = read(tty_fd, &key[count], 1);
-        if (read_count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read_count != 1) {
+        const ssize_t read_count = read_held(&key[count], 1);
+        if (read_count == at_end) {
             return;
+        }
+        if (read_count == not_now) {
+            continue;
         }
         ++count;
         if (is_whole_key(key, count) || count == static_cast<int>(sizeof key)) {
@@ -295,7 +359,8 @@ long milliseconds_now()
 
 // Drops whatever else is coming in without a pause after the key: the rest
 // of a paste, a combining mark, keys pressed together. What is left after
-// that goes when the mode is given back.
+// that goes when the mode is given back. A stop in between has given the
+// terminal back already, and ends the discarding.
 void discard_what_follows()
 {
     const long deadline = milliseconds_now() + discard_limit_ms;
@@ -306,7 +371,11 @@ void discard_what_follows()
         if (result < 0 && errno == EINTR) {
             continue;
         }
-        if (result <= 0 || (ready.revents & POLLIN) == 0 || read(tty_fd, sink, sizeof sink) <= 0) {
+        if (result <= 0 || (ready.revents & POLLIN) == 0) {
+            return;
+        }
+        const ssize_t read_count = read_held(sink, sizeof sink);
+        if (read_count == at_end || (read_count == not_now && (!holds_terminal || !in_foreground()))) {
             return;
         }
     }
@@ -328,7 +397,7 @@ bool open_wake_pipe()
 
 void wait_for_key()
 {
-    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty_fd < 0) {
         return;
     }
@@ -338,10 +407,12 @@ void wait_for_key()
         if (holds_terminal) {
             discard_what_follows();
         }
+        // SIGTTOU stays open: moved to the background (after SIGSTOP), the
+        // process is stopped rather than change the shell's terminal.
         sigset_t before;
-        sigprocmask(SIG_BLOCK, &handled_set, &before);
-        give_back(TCSAFLUSH);  // TCSAFLUSH drops what is still queued
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+        block(handled_but_stop_on_output, &before);
+        give_back();
+        unblock(before);
         remove_handlers();
         close(wake_pipe[0]);
         close(wake_pipe[1]);

@@ -36,8 +36,10 @@ if args.background is not None:
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
-    for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
-        signal.signal(stop, signal.SIG_DFL)
+    # As a shell starts a job: every signal at its default (Python itself
+    # ignores SIGPIPE and SIGXFSZ, and an ignored signal stays ignored across exec).
+    for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+        signal.signal(number, signal.SIG_DFL)
     for name in args.ignore:
         signal.signal(getattr(signal, "SIG" + name), signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core must not leave a file

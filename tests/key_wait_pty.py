@@ -10,6 +10,7 @@ mode it should have, with no byte left unread and nothing echoed.
 
     key_wait_pty.py PROGRAM HOMEPAGE_FILE
 """
+import concurrent.futures
 import dataclasses
 import os
 import select
@@ -277,9 +278,16 @@ def background_case():
     return outcome("in the background: stopped with the terminal untouched, ended by kill", problems)
 
 
+# Every signal the C library lets a program catch ends the process by default,
+# except these: they cannot be caught, they stop or continue it, or they are
+# ignored by default.
+NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGCONT,
+              signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH}
+
+
 def signal_case(number):
-    return Case(f"{signal.Signals(number).name} during the wait gives the terminal back and ends it",
-                number, -number)
+    name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else f"signal {number}"
+    return Case(f"{name} during the wait gives the terminal back and ends it", number, -number)
 
 
 def leftover_case(what, keys):
@@ -309,9 +317,11 @@ CASES = [
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
     Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
-] + [signal_case(number) for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
-                                         signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM)]
+] + [signal_case(number) for number in sorted(signal.valid_signals() - NOT_ENDING)]
 
 
 if __name__ == "__main__":
-    finish([run_case(case) for case in CASES] + [background_case()])
+    # The cases are independent, each on a terminal of its own; run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(run_case, CASES))
+    finish(results + [background_case()])
