@@ -2,14 +2,14 @@
 """Plays an interactive shell for one job, so that job control can be tested.
 
 Started in a session of its own with the pseudo-terminal's slave open as
-descriptor TTY, it makes that terminal its controlling terminal, starts PROGRAM in a process
+descriptor TTY, it makes that terminal its controlling terminal, starts PROGRAM (with its arguments) in a process
 group of its own, in the foreground (tcsetpgrp) or in the background with
 piped input, and prints two lines: the job's process id, and, once the job
 has ended, its status as subprocess reports it (-N for signal N). A session
 leader's own group is orphaned, and the kernel does not stop an orphaned
 group, which is why the job runs as this process's child.
 
-    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... PROGRAM
+    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... PROGRAM [ARGUMENT]...
 """
 import argparse
 import fcntl
@@ -23,7 +23,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--tty", type=int, required=True, help="the terminal's open descriptor")
 parser.add_argument("--background", metavar="INPUT", help="run in the background with this piped input")
 parser.add_argument("--ignore", action="append", default=[], help="a signal ignored from the start, as nohup does")
-parser.add_argument("program")
+parser.add_argument("command", nargs=argparse.REMAINDER, help="the program and its arguments")
 args = parser.parse_args()
 TTY = args.tty
 
@@ -50,7 +50,7 @@ if pid == 0:
         os.dup2(TTY, 0)
         os.dup2(TTY, 1)
     os.dup2(TTY, 2)
-    os.execv(args.program, [args.program])
+    os.execvp(args.command[0], args.command)
 
 try:
     os.setpgid(pid, pid)

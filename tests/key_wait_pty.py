@@ -18,6 +18,7 @@ import signal
 import subprocess
 import sys
 import termios
+import threading
 import time
 
 from report import finish, outcome
@@ -94,10 +95,13 @@ class Terminal:
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
-    def __init__(self, terminal, background_input=None, ignored=()):
+    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0):
         options = (["--background", background_input] if background_input is not None else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)]
-        self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, PROGRAM],
+        # strace -DDD runs apart from the job, which stays longadd itself.
+        slowed = ["strace", "-DDD", "-o", os.devnull, "-e", f"inject=all:delay_enter={slowed_us}", "--"]
+        command = (slowed if slowed_us else []) + [PROGRAM]
+        self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
         self.pid = int(self.shell.stdout.readline())
 
@@ -186,6 +190,70 @@ def ignored_hangup(terminal, job):
     return problems
 
 
+# What follows the key, how the wait drops it: it reads on until the input
+# pauses for its quiet window (30 ms) or for at most a second, and gives the
+# terminal back with TCSAFLUSH, which drops what is still queued then.
+DRAIN_LIMIT = 1.0
+
+
+# A paste that arrives in pieces, each well within the quiet window, goes whole.
+def paste_in_pieces(terminal, job):
+    terminal.type(b"x")
+    for piece in (b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"):
+        time.sleep(0.005)
+        terminal.type(piece)
+    return []
+
+
+# Input that never pauses ends the wait by the time limit, and what is queued
+# when the mode is given back goes with it. longadd runs slowed down (every
+# system call late by SLOWED_US), so that input arriving between its last
+# read and the give-back is still queued then.
+SLOWED_US = 20000
+
+
+def input_that_never_pauses(terminal, job):
+    typing = threading.Event()
+    typing.set()
+    typed_after = []  # bytes that went in after the terminal was given back
+
+    def keep_typing():
+        while typing.is_set():
+            given_back = not terminal.in_raw_mode()
+            terminal.type(b"a")
+            if given_back:
+                typed_after.append(1)
+                typing.clear()
+            time.sleep(0.002)
+
+    typist = threading.Thread(target=keep_typing)
+    terminal.type(b"x")
+    started = time.monotonic()
+    typist.start()
+    ended = wait_until(lambda: not terminal.in_raw_mode(), timeout=5 * DRAIN_LIMIT)
+    took = time.monotonic() - started
+    typing.clear()
+    typist.join()
+    problems = [] if ended and took < 3 * DRAIN_LIMIT else [f"still reading {took:.1f} s after the key"]
+    left = terminal.unread_input()
+    if len(left) > len(typed_after) + 2:  # and what was typed while the test saw the change
+        problems.append(f"{len(left)} bytes queued at the give-back were left for the shell")
+    return problems
+
+
+# Typed while stopped by SIGSTOP (the terminal still raw), then ended by a
+# signal: its handler gives the mode back and drops what is queued.
+def queued_when_ended(terminal, job):
+    job.signal(signal.SIGSTOP)
+    if not job.stopped():
+        return ["SIGSTOP did not stop it"]
+    terminal.type(b"echo QUEUED-RAN\r")
+    time.sleep(0.1)
+    job.signal(signal.SIGTERM)
+    job.signal(signal.SIGCONT)
+    return []
+
+
 # The prompt to wait for and what to type at it, for the usual two numbers.
 NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
 LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
@@ -204,11 +272,13 @@ class Case:
     last_line: bytes = RESULT_LINE  # what the screen ends with, echo of keys typed ahead or not
     ignored: tuple = ()  # signals ignored from the start
     mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
+    typed_on: bool = False  # the ending types on after the end, so its echo is on the screen
+    slowed_us: int = 0  # run under strace, every system call delayed by this long
 
 
 def run_case(case):
     terminal = Terminal()
-    job = Job(terminal, ignored=case.ignored)
+    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us)
     problems = []
     try:
         if case.typed_ahead:
@@ -243,7 +313,7 @@ def run_case(case):
         if left:
             problems.append(f"bytes left for the shell: {left!r}")
         terminal.read_rest()
-        if not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
+        if not case.typed_on and not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
             problems.append(f"written after the dialogue's end: {terminal.screen!r}")
     finally:
         job.close()
@@ -313,6 +383,11 @@ CASES = [
     leftover_case("e and a combining accent", "e\u0301".encode()),
     leftover_case("a paste", b"xecho PASTED-RAN\r"),
     leftover_case("a bracketed paste", b"\x1b[200~echo PASTED-RAN\r\x1b[201~"),
+    Case("a paste arriving in pieces within the quiet window is dropped whole", paste_in_pieces, 0),
+    Case("input that never pauses: the wait ends at its time limit, dropping what is queued", input_that_never_pauses,
+         0, typed_on=True, slowed_us=SLOWED_US),
+    Case("ended by a signal with input queued: the mode given back, the input dropped", queued_when_ended,
+         -signal.SIGTERM),
     Case("Ctrl+Z: stopped with the terminal given back, raw again when continued", stop_and_continue, 0),
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
