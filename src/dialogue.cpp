@@ -69,7 +69,8 @@ bool holds_only_digits(const number_buffer &number)
 }
 
 // Characters that are not digits count as nothing in the sum, which then is
-// not the sum of what was typed: say so, ahead of the result line.
+// not the sum of what was typed: say so, ahead of the result line, after the
+// prompts, which share the screen.
 void warn_about_non_digits(std::FILE *out, std::FILE *err, const number_buffer &a, const number_buffer &b)
 {
     const number_buffer *numbers[] = {&a, &b};
@@ -77,8 +78,8 @@ void warn_about_non_digits(std::FILE *out, std::FILE *err, const number_buffer &
         if (!holds_only_digits(*numbers[which - 1])) {
             std::fflush(out);
             std::fprintf(err,
-                         "longadd: number %d holds characters other than digits; each counts as nothing in "
-                         "the sum\n",
+                         "longadd: number %d holds characters other than digits; the sum shown is not the sum "
+                         "of what was typed\n",
                          which);
         }
     }

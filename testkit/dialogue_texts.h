@@ -23,5 +23,5 @@ inline std::string too_long_line(int which)
 inline std::string non_digits_line(int which)
 {
     return "longadd: number " + std::to_string(which) +
-           " holds characters other than digits; each counts as nothing in the sum\n";
+           " holds characters other than digits; the sum shown is not the sum of what was typed\n";
 }

@@ -80,4 +80,20 @@ TEST(DialogueScreen, ThePromptIsOnTheScreenAtEachWaitAndNothingIsFlushedAfterThe
     }
 }
 
+// Standard output and standard error on one console: the error stream
+// unbuffered, as stderr is, so its lines reach the screen at once.
+TEST(DialogueScreen, WhenTheInputEndsEarlyThePromptsAreOnTheScreenBeforeTheNonDigitWarning)
+{
+    screen console;
+    typed_input typed{"1x", console, "", false};  // and then the end, at the second prompt
+    const cookie_io_functions_t to_screen{nullptr, show, nullptr, nullptr};
+    dialogue_streams streams(fopencookie(&typed, "r", cookie_io_functions_t{type, nullptr, nullptr, nullptr}),
+                             fopencookie(&console, "w", to_screen), fopencookie(&console, "w", to_screen));
+    ASSERT_TRUE(streams.opened());
+    ASSERT_EQ(std::setvbuf(streams.err, nullptr, _IONBF, 0), 0);
+    EXPECT_EQ(streams.run(), 0);
+    const std::string ahead_of_the_sum = prompts + non_digits_line(1);
+    EXPECT_EQ(console.shown.substr(0, ahead_of_the_sum.size()), ahead_of_the_sum);
+}
+
 }  // namespace

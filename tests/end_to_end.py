@@ -39,7 +39,7 @@ def result(digits):
 
 
 def warning(which):
-    return b"longadd: number %d holds characters other than digits; each counts as nothing in the sum\n" % which
+    return b"longadd: number %d holds characters other than digits; the sum shown is not the sum of what was typed\n" % which
 
 
 CANNOT_READ = b"longadd: cannot read the input\n"

@@ -17,6 +17,7 @@ CASES = [
     ("https://example.org/a;b", True, "';' is legal in an address"),
     ("https://example.org/?q=1&r=%20#top", True, "query, escape and fragment"),
     ("https://例え.jp/", True, "letters beyond ASCII"),
+    ("https://example.org/?a=??=&b=??(x??)", True, "'??=' and '??(' are legal in a query, not C trigraphs"),
     ('https://example.org/"x', False, "a quote would end the C string"),
     ("https://example.org/\\x", False, "a backslash would start an escape"),
     ("https://example.org/a b", False, "a space"),
