@@ -101,7 +101,11 @@ class Job:
         # strace -DDD runs apart from the job, which stays longadd itself.
         slowed = ["strace", "-DDD", "-o", os.devnull, "-e", f"inject=all:delay_enter={slowed_us}", "--"]
         command = (slowed if slowed_us else []) + [PROGRAM]
+        environment = dict(os.environ)
+        if slowed_us:  # LeakSanitizer, in a sanitized build, refuses to run under a tracer
+            environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
+                                      env=environment,
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
         self.pid = int(self.shell.stdout.readline())
 

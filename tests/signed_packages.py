@@ -3,7 +3,8 @@
 certificate, as a release signs them with its own, and checks each signature
 with osslsigncode: longadd.exe in the .zip, the installer, and the
 uninstaller that the installer puts down (installed under wine to get it).
-The packages of a build given no certificate must carry no signature.
+The packages of a build given no certificate must carry no signature, and
+the signed longadd.exe must be the unsigned one once its signature is removed.
 
     signed_packages.py SOURCE_DIR SIGNED_BUILD_DIR UNSIGNED_PACKAGE_DIR WINE
 """
@@ -96,6 +97,13 @@ with tempfile.TemporaryDirectory() as work:
     }
     results = [outcome(f"{name} carries a valid signature", verified(path, certificate)
                        if os.path.exists(path) else ["not found"]) for name, path in signed.items()]
+    # What a user does to check a signed download against a build of their own.
+    removed = os.path.join(work, "signature-removed.exe")
+    run("osslsigncode", "remove-signature", "-in", signed["longadd.exe in the .zip"], "-out", removed)
+    with open(removed, "rb") as file, open(unsigned["longadd.exe in the unsigned .zip"], "rb") as other:
+        same = file.read() == other.read()
+    results.append(outcome("the signed longadd.exe, its signature removed, is the unsigned one byte for byte",
+                           [] if same else ["they differ"]))
     results += [outcome(f"{name} carries no signature",
                         [] if run("osslsigncode", "extract-signature", "-in", path, "-out",
                                   os.path.join(work, "signature")).returncode != 0 else ["it is signed"])

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Builds longadd and its packages twice from the same sources and checks
+that every file that ships is the same byte for byte.
+
+The two builds differ in all a build may not depend on: the folder (its path
+and its length), the time of the build and the files' own times, and the
+time zone. SOURCE_DATE_EPOCH is unset, so the time in the packages must come
+from the commit. Where a file differs, diffoscope shows how.
+
+    reproducible_packages.py SOURCE_DIR WORK_DIR
+"""
+import os
+import subprocess
+import sys
+import tarfile
+import time
+
+from report import finish, outcome
+
+source_dir, work_dir = sys.argv[1], sys.argv[2]
+SHIPPED = ["build/release/longadd", "build/windows/longadd.exe",
+           "build/release/packages/longadd-1.0.0-linux-x86_64.tar.gz",
+           "build/deb/packages/longadd_1.0.0_amd64.deb",
+           "build/windows/packages/longadd-1.0.0-Windows.zip",
+           "build/windows/packages/longadd-1.0.0-Windows.exe"]
+BUILDS = [
+    ["cmake", "--preset", "release", "-DLONGADD_TESTS=OFF"],
+    ["cmake", "--build", "--preset", "release"],
+    ["cpack", "--config", "build/release/CPackConfig.cmake"],
+    ["cmake", "--workflow", "--preset", "deb"],
+    ["cmake", "--preset", "windows", "-DLONGADD_TESTS=OFF"],
+    ["cmake", "--build", "--preset", "windows"],
+    ["cpack", "--config", "build/windows/CPackConfig.cmake"],
+]
+
+
+def run(command, **options):
+    done = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL, **options)
+    if done.returncode != 0:
+        sys.exit(f"reproducible_packages.py: {' '.join(command)} failed:\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def copy_sources(folder, file_time):
+    """The sources as they stand in the work tree, with the history, every file given file_time."""
+    tracked = run(["git", "ls-files", "-z"], cwd=source_dir).split("\0")
+    names = [name for name in tracked if name and os.path.lexists(os.path.join(source_dir, name))]
+    os.makedirs(folder)
+    archive = subprocess.run(["tar", "-cf", "-", "--null", "-T", "-", ".git"], cwd=source_dir,
+                             input="\0".join(names).encode(), capture_output=True, check=True).stdout
+    subprocess.run(["tar", "-xf", "-", "-C", folder], input=archive, check=True)
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            os.utime(os.path.join(top, name), (file_time, file_time), follow_symlinks=False)
+
+
+def build(folder, time_zone):
+    environment = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+    environment.update(TZ=time_zone, WINEDEBUG="-all")
+    for command in BUILDS:
+        run(command, cwd=folder, env=environment)
+
+
+def differences(first, second):
+    if not os.path.exists(first) or not os.path.exists(second):
+        return ["not made by both builds"]
+    with open(first, "rb") as one, open(second, "rb") as other:
+        if one.read() == other.read():
+            return []
+    shown = subprocess.run(["diffoscope", "--text", "-", first, second], capture_output=True, text=True)
+    return ["the two builds differ:"] + (shown.stdout or shown.stderr).splitlines()[:60]
+
+
+def packed_at_commit_time(folder):
+    commit_time = int(run(["git", "log", "-1", "--format=%ct"], cwd=source_dir))
+    with tarfile.open(os.path.join(folder, SHIPPED[2])) as archive:
+        times = {member.mtime for member in archive.getmembers()}
+    return outcome("the .tar.gz's files carry the commit's time, not the clock's",
+                   [] if times == {commit_time} else [f"times {sorted(times)}, the commit's {commit_time}"])
+
+
+first = os.path.join(work_dir, "one")
+second = os.path.join(work_dir, "a-second-folder")
+run(["rm", "-rf", work_dir])
+copy_sources(first, time.time())
+build(first, "UTC")
+copy_sources(second, 1_000_000_000)  # September 2001
+build(second, "Asia/Tokyo")
+finish([outcome(f"{name} is the same from both builds",
+                differences(os.path.join(first, name), os.path.join(second, name))) for name in SHIPPED]
+       + [packed_at_commit_time(first)])
