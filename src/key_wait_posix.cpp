@@ -60,7 +60,7 @@ signal_role role_of(int signal_number)
 // library keeps for itself (sigaction refuses it), is not replaced.
 struct sigaction previous_actions[NSIG];
 bool replaced[NSIG];
-sigset_t handled_set;             // every replaced signal
+sigset_t handled_set;                 // every replaced signal
 sigset_t handled_but_stop_on_output;  // the same less SIGTTOU
 
 // How long the rest of a key's bytes may take to follow its first byte, and

@@ -18,9 +18,8 @@ bool print_version_fields(const char *program)
     if (size == 0 || !GetFileVersionInfoA(program, 0, size, info.data())) {
         return false;
     }
-    const char *const names[] = {"CompanyName",    "FileDescription", "ProductName",
-                                 "FileVersion",    "ProductVersion",  "LegalCopyright",
-                                 "OriginalFilename"};
+    const char *const names[] = {"CompanyName",    "FileDescription", "ProductName",     "FileVersion",
+                                 "ProductVersion", "LegalCopyright",  "OriginalFilename"};
     for (const char *name : names) {
         char path[128];
         std::snprintf(path, sizeof path, "\\StringFileInfo\\040904B0\\%s", name);
