@@ -1,8 +1,8 @@
 // The key wait on a POSIX terminal: one key read from /dev/tty in raw mode.
 //
 // The terminal is given back as it was on every way out: the key, a signal
-// that ends the process, and a stop (Ctrl+Z, or a read or mode change from
-// the background). After a stop the mode the shell left is taken afresh as
+// that ends the process, and a stop (SIGTSTP, or a read or mode change from
+// the background; Ctrl+Z during the wait is a key). After a stop the mode the shell left is taken afresh as
 // the one to give back. In the background the terminal is never changed.
 
 #include "key_wait.h"
@@ -56,11 +56,11 @@ signal_role role_of(int signal_number)
     }
 }
 
-// By signal number; a signal that was ignored at start-up, or that the C
-// library keeps for itself (sigaction refuses it), is not replaced.
+// The signals given handlers of the wait's own, and what they had before, by
+// signal number. A signal that was ignored at start-up, or that the C library
+// keeps for itself (sigaction refuses it), is not replaced.
+sigset_t handled_set;
 struct sigaction previous_actions[NSIG];
-bool replaced[NSIG];
-sigset_t handled_set;                 // every replaced signal
 sigset_t handled_but_stop_on_output;  // the same less SIGTTOU
 
 // How long the rest of a key's bytes may take to follow its first byte, and
@@ -149,17 +149,16 @@ void install_handlers()
 {
     sigemptyset(&handled_set);
     for (int signal_number = 1; signal_number <= SIGRTMAX && signal_number < NSIG; ++signal_number) {
-        replaced[signal_number] = role_of(signal_number) != signal_role::left_alone &&
-                                  sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
-                                  previous_actions[signal_number].sa_handler != SIG_IGN;
-        if (replaced[signal_number]) {
+        if (role_of(signal_number) != signal_role::left_alone &&
+            sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
+            previous_actions[signal_number].sa_handler != SIG_IGN) {
             sigaddset(&handled_set, signal_number);
         }
     }
     handled_but_stop_on_output = handled_set;
     sigdelset(&handled_but_stop_on_output, SIGTTOU);
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (!replaced[signal_number]) {
+        if (sigismember(&handled_set, signal_number) != 1) {
             continue;
         }
         switch (role_of(signal_number)) {
@@ -181,7 +180,7 @@ void install_handlers()
 void remove_handlers()
 {
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (replaced[signal_number]) {
+        if (sigismember(&handled_set, signal_number) == 1) {
             sigaction(signal_number, &previous_actions[signal_number], nullptr);
         }
     }
