@@ -90,7 +90,8 @@ def stripped_elf(package, path):
     if data is None:
         problems = ["not found"]
     else:
-        problems = [f"it has {section}" for section in (".symtab", ".comment") if section in elf_sections(data)]
+        sections = elf_sections(data)
+        problems = [f"it has {section}" for section in (".symtab", ".comment") if section in sections]
     return outcome(f"{path} in {package.name} has no symbol table and no compiler comment", problems)
 
 
