@@ -12,12 +12,11 @@ group, which is why the job runs as this process's child.
     job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... PROGRAM [ARGUMENT]...
 """
 import argparse
-import fcntl
 import os
 import resource
 import signal
-import sys
-import termios
+
+from job_control import become_shell, start_job
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--tty", type=int, required=True, help="the terminal's open descriptor")
@@ -27,38 +26,15 @@ parser.add_argument("command", nargs=argparse.REMAINDER, help="the program and i
 args = parser.parse_args()
 TTY = args.tty
 
-fcntl.ioctl(TTY, termios.TIOCSCTTY, 0)
-for stop in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
-    signal.signal(stop, signal.SIG_IGN)  # as a shell with job control does
-
-if args.background is not None:
-    input_read, input_write = os.pipe()
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    # As a shell starts a job: every signal at its default (Python itself
-    # ignores SIGPIPE and SIGXFSZ, and an ignored signal stays ignored across exec).
-    for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
-        signal.signal(number, signal.SIG_DFL)
-    for name in args.ignore:
-        signal.signal(getattr(signal, "SIG" + name), signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core must not leave a file
-    if args.background is not None:
-        os.dup2(input_read, 0)
-        os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-    else:
-        os.dup2(TTY, 0)
-        os.dup2(TTY, 1)
-    os.dup2(TTY, 2)
-    os.execvp(args.command[0], args.command)
-
-try:
-    os.setpgid(pid, pid)
-except OSError:
-    pass  # the child got there first
+become_shell(TTY)
+resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core must not leave a file
+ignored = [getattr(signal, "SIG" + name) for name in args.ignore]
 if args.background is None:
+    pid = start_job(args.command, TTY, TTY, TTY, ignored)
     os.tcsetpgrp(TTY, pid)
 else:
+    input_read, input_write = os.pipe()
+    pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored)
     os.close(input_read)
     os.write(input_write, args.background.encode())
     os.close(input_write)

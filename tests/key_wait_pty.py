@@ -12,6 +12,7 @@ mode it should have, with no byte left unread and nothing echoed.
 """
 import concurrent.futures
 import dataclasses
+import functools
 import os
 import select
 import signal
@@ -21,6 +22,8 @@ import termios
 import threading
 import time
 
+import polling
+from job_control import slowed
 from report import finish, outcome
 
 TIMEOUT = 10.0
@@ -36,13 +39,7 @@ SCREEN = (b"\r\n\t\t\t\t " + HOMEPAGE + b" \r\n\r\n\r\n\r\n " + FIRST_PROMPT + b
           + SECOND_PROMPT + b"456\r\n" + RESULT_LINE)
 
 
-def wait_until(condition, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.01)
-    return True
+wait_until = functools.partial(polling.wait_until, timeout=TIMEOUT)
 
 
 class Terminal:
@@ -98,14 +95,8 @@ class Job:
     def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0):
         options = (["--background", background_input] if background_input is not None else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)]
-        # strace -DDD runs apart from the job, which stays longadd itself.
-        slowed = ["strace", "-DDD", "-o", os.devnull, "-e", f"inject=all:delay_enter={slowed_us}", "--"]
-        command = (slowed if slowed_us else []) + [PROGRAM]
-        environment = dict(os.environ)
-        if slowed_us:  # LeakSanitizer, in a sanitized build, refuses to run under a tracer
-            environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        command = slowed([PROGRAM], slowed_us) if slowed_us else [PROGRAM]
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
-                                      env=environment,
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
         self.pid = int(self.shell.stdout.readline())
 

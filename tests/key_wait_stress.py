@@ -21,7 +21,7 @@ After each step:
     key_wait_stress.py PROGRAM [--seconds S] [--seed N]
 """
 import argparse
-import fcntl
+import functools
 import os
 import random
 import select
@@ -32,18 +32,16 @@ import sys
 import termios
 import time
 
+import polling
+from job_control import become_shell, slowed, start_job
+
 SETTLE = 20.0  # the longest a slowed job may take for one step
 DELAYS_US = (0, 300, 1000, 3000)  # per system call
 RESULT_LINE = b"     3\r\n\r\n"
 
 
-def wait_until(condition, timeout=SETTLE):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.002)
-    return True
+# Finely, so that the next step follows the one awaited closely.
+wait_until = functools.partial(polling.wait_until, timeout=SETTLE, interval=0.002)
 
 
 def raw(mode):
@@ -55,29 +53,12 @@ class Trial:
         self.random = random.Random(seed)
         self.delay = self.random.choice(DELAYS_US)
         self.log = [f"strace delay {self.delay} us"]
-        for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
-            signal.signal(number, signal.SIG_IGN)  # as a shell with job control does
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+        become_shell(self.slave)
         self.shell_mode = termios.tcgetattr(self.slave)
         self.screen = b""
-        command = [program]
-        if self.delay and shutil.which("strace"):
-            # -DDD: strace runs apart, in a session of its own; the job is longadd itself.
-            command = ["strace", "-DDD", "-o", "/dev/null", "-e", f"inject=all:delay_enter={self.delay}",
-                       "--", program]
-        self.pid = os.fork()
-        if self.pid == 0:
-            os.setpgid(0, 0)
-            for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
-                signal.signal(number, signal.SIG_DFL)
-            for descriptor in (0, 1, 2):
-                os.dup2(self.slave, descriptor)
-            os.execvp(command[0], command)
-        try:
-            os.setpgid(self.pid, self.pid)
-        except OSError:
-            pass  # the child got there first
+        command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
+        self.pid = start_job(command, self.slave, self.slave, self.slave)
         os.tcsetpgrp(self.slave, self.pid)
         self.status = None
 

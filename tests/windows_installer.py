@@ -19,8 +19,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
+from polling import wait_until
 from report import finish, outcome
 
 cpack, build_dir, wine, pe_resources, homepage_file, version = sys.argv[1:7]
@@ -143,15 +143,6 @@ def installed_as_expected(folder, what):
     return outcome(what, problems)
 
 
-def until(condition, timeout=60.0):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.2)
-    return True
-
-
 def main():
     results = []
     first = f"C:\\longadd-installer-test-{os.getpid()}"
@@ -220,7 +211,8 @@ def main():
             # As Apps runs it: the uninstaller copies itself away and returns at once.
             quiet = registry(UNINSTALL_KEY).get("QuietUninstallString", ("", ""))[1]
             done = run(wine, *shlex.split(quiet.replace("\\", "\\\\")))
-            until(lambda: not os.path.exists(unix_path(second)) and registry(UNINSTALL_KEY) is None)
+            wait_until(lambda: not os.path.exists(unix_path(second)) and registry(UNINSTALL_KEY) is None,
+                       timeout=60.0, interval=0.2)
             problems = [f"status {done.returncode}"] * (done.returncode != 0)
             if os.path.exists(unix_path(second)):
                 problems.append(f"left in the folder: {sorted(files_in(unix_path(second)))}")

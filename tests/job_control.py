@@ -1,0 +1,50 @@
+"""What a shell with job control does, for the test scripts that play one:
+take a terminal as the controlling one, start a job in a process group of its
+own, and, for tests that widen the windows between system calls, run a job
+slowed down under strace."""
+import fcntl
+import os
+import signal
+import termios
+
+STOP_SIGNALS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+
+
+def become_shell(tty):
+    """Makes the terminal open as descriptor tty the controlling terminal of
+    this session leader, and ignores the stop signals, as a shell does."""
+    fcntl.ioctl(tty, termios.TIOCSCTTY, 0)
+    for number in STOP_SIGNALS:
+        signal.signal(number, signal.SIG_IGN)
+
+
+def start_job(command, stdin, stdout, stderr, ignored=()):
+    """Starts command in a process group of its own on the given descriptors,
+    every signal at its default but those in ignored; returns its process id."""
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        # Python itself ignores SIGPIPE and SIGXFSZ, and an ignored signal
+        # stays ignored across exec.
+        for number in STOP_SIGNALS + (signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(number, signal.SIG_DFL)
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+        for target, source in ((0, stdin), (1, stdout), (2, stderr)):
+            os.dup2(source, target)
+        os.execvp(command[0], command)
+    try:
+        os.setpgid(pid, pid)
+    except OSError:
+        pass  # the child got there first
+    return pid
+
+
+def slowed(command, delay_us):
+    """command under strace, every system call it makes delayed by delay_us.
+    With -DDD strace runs apart, in a session of its own, so that the job is
+    the program itself. LeakSanitizer, in a sanitized build, refuses to run
+    under a tracer, so it is turned off there."""
+    asan_options = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return ["strace", "-DDD", "-o", os.devnull, "-E", f"ASAN_OPTIONS={asan_options}",
+            "-e", f"inject=all:delay_enter={delay_us}", "--", *command]
