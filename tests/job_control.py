@@ -18,12 +18,18 @@ def become_shell(tty):
         signal.signal(number, signal.SIG_IGN)
 
 
-def start_job(command, stdin, stdout, stderr, ignored=()):
+def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None):
     """Starts command in a process group of its own on the given descriptors,
-    every signal at its default but those in ignored; returns its process id."""
+    every signal at its default but those in ignored; returns its process id.
+    With foreground, the terminal open as that descriptor, the job's group is
+    made the terminal's foreground group, as a shell does: in the child before
+    the exec, so that the job never reads from the background, and in the
+    parent, so that the shell knows it is done before it goes on."""
     pid = os.fork()
     if pid == 0:
         os.setpgid(0, 0)
+        if foreground is not None:
+            os.tcsetpgrp(foreground, os.getpid())  # SIGTTOU is still ignored here
         # Python itself ignores SIGPIPE and SIGXFSZ, and an ignored signal
         # stays ignored across exec.
         for number in STOP_SIGNALS + (signal.SIGPIPE, signal.SIGXFSZ):
@@ -37,6 +43,8 @@ def start_job(command, stdin, stdout, stderr, ignored=()):
         os.setpgid(pid, pid)
     except OSError:
         pass  # the child got there first
+    if foreground is not None:
+        os.tcsetpgrp(foreground, pid)
     return pid
 
 

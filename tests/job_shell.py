@@ -30,8 +30,7 @@ become_shell(TTY)
 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core must not leave a file
 ignored = [getattr(signal, "SIG" + name) for name in args.ignore]
 if args.background is None:
-    pid = start_job(args.command, TTY, TTY, TTY, ignored)
-    os.tcsetpgrp(TTY, pid)
+    pid = start_job(args.command, TTY, TTY, TTY, ignored, foreground=TTY)
 else:
     input_read, input_write = os.pipe()
     pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored)

@@ -58,8 +58,7 @@ class Trial:
         self.shell_mode = termios.tcgetattr(self.slave)
         self.screen = b""
         command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
-        self.pid = start_job(command, self.slave, self.slave, self.slave)
-        os.tcsetpgrp(self.slave, self.pid)
+        self.pid = start_job(command, self.slave, self.slave, self.slave, foreground=self.slave)
         self.status = None
 
     def mode(self):
