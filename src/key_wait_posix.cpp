@@ -1,9 +1,18 @@
 // The key wait on a POSIX terminal: one key read from /dev/tty in raw mode.
 //
+// This file owns the terminal: only take_terminal() sets its mode, only
+// give_back() puts it back, and only read_held() reads it. Which signals end,
+// stop or continue the process, and their handlers' plumbing, are in
+// wait_signals_posix.cpp.
+//
 // The terminal is given back as it was on every way out: the key, a signal
 // that ends the process, and a stop (SIGTSTP, or a read or mode change from
-// the background; Ctrl+Z during the wait is a key). After a stop the mode the shell left is taken afresh as
-// the one to give back. In the background the terminal is never changed.
+// the background; Ctrl+Z during the wait is a key). Whether the wait holds
+// the terminal is known from what happened, not from comparing modes: it
+// holds it from the moment its mode change succeeds until it gives it back.
+// Only after a stop and a continue is the mode found taken as the one to give
+// back, and then only when it is not still the wait's own raw mode. In the
+// background the terminal is never changed.
 
 #include "key_wait.h"
 
@@ -18,50 +27,24 @@
 #include <unistd.h>
 
 #include "key_bytes.h"
+#include "wait_signals_posix.h"
 
 namespace {
 
 int tty_fd = -1;
 struct termios saved_mode;  // what to give back
-struct termios raw_mode;    // what the wait set
-// Whether raw mode is set and must be given back; handlers read it.
+struct termios raw_mode;    // what the terminal took when the wait set raw mode
+bool taken_before = false;  // saved_mode and raw_mode hold a mode
+// Whether raw mode is set by the wait and not given back since; handlers read it.
 volatile std::sig_atomic_t holds_terminal = 0;
+// Whether the process has been continued since it last took the terminal:
+// the shell may have had the terminal in between.
+volatile std::sig_atomic_t continued = 0;
 // Handlers write a byte here after a stop, so that the wait takes the
-// terminal again without a race against poll().
+// terminal again without a race against poll(). Without it (no descriptors
+// left for a pipe) the wait looks again every unwoken_poll_ms.
 int wake_pipe[2] = {-1, -1};
-
-// What the wait does with each signal, by the signal's default action.
-enum class signal_role { left_alone, ends, stops, continues };
-
-signal_role role_of(int signal_number)
-{
-    switch (signal_number) {
-    case SIGKILL:
-    case SIGSTOP:  // cannot be caught
-    case SIGCHLD:
-    case SIGURG:
-    case SIGWINCH:  // ignored by default
-#ifdef SIGINFO
-    case SIGINFO:
-#endif
-        return signal_role::left_alone;
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU:
-        return signal_role::stops;
-    case SIGCONT:
-        return signal_role::continues;
-    default:
-        return signal_role::ends;  // every other one, real-time signals included
-    }
-}
-
-// The signals given handlers of the wait's own, and what they had before, by
-// signal number. A signal that was ignored at start-up, or that the C library
-// keeps for itself (sigaction refuses it), is not replaced.
-sigset_t handled_set;
-struct sigaction previous_actions[NSIG];
-sigset_t handled_but_stop_on_output;  // the same less SIGTTOU
+constexpr int unwoken_poll_ms = 100;
 
 // How long the rest of a key's bytes may take to follow its first byte, and
 // how long a pause ends what is discarded after the key.
@@ -75,55 +58,49 @@ bool in_foreground()
     return tcgetpgrp(tty_fd) == getpgrp();
 }
 
+// Whether giving the mode back harms nobody: in the foreground, or in a
+// session that has lost its controlling terminal (its shell was killed, say),
+// where nobody's foreground is at stake and the descriptor still works.
+bool may_give_back()
+{
+    const pid_t foreground = tcgetpgrp(tty_fd);
+    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
+}
+
 // Safe in a signal handler. TCSAFLUSH drops what was typed for the wait and
 // is still queued, so that none of it reaches the shell. From the background
 // it changes nothing: the shell has the terminal then, in the mode it wants.
 void give_back()
 {
-    if (holds_terminal && in_foreground()) {
+    const int saved_errno = errno;
+    if (holds_terminal && may_give_back()) {
         tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
     }
     holds_terminal = 0;
+    errno = saved_errno;
 }
 
 void wake()
 {
-    const char byte = 0;
-    const ssize_t ignored = write(wake_pipe[1], &byte, 1);  // a full pipe wakes the wait as well
-    (void)ignored;
-}
-
-void set_action(int signal_number, void (*on_signal)(int))
-{
-    struct sigaction action = {};
-    action.sa_handler = on_signal;
-    action.sa_mask = handled_set;  // no SA_RESTART: an interrupted poll() or tcsetattr() returns
-    sigaction(signal_number, &action, nullptr);
-}
-
-// Lets the default action of the signal that is being handled take place now.
-void take_default_action(int signal_number)
-{
-    set_action(signal_number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);
+    if (wake_pipe[1] >= 0) {
+        const char byte = 0;
+        const ssize_t ignored = write(wake_pipe[1], &byte, 1);  // a full pipe wakes the wait as well
+        (void)ignored;
+    }
 }
 
 void end_by_signal(int signal_number)
 {
     give_back();
-    take_default_action(signal_number);
+    end_by_default(signal_number);
 }
 
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
     give_back();
-    take_default_action(signal_number);  // stopped here until SIGCONT
-    set_action(signal_number, stop_by_signal);
+    stop_by_default(signal_number);  // stopped here until SIGCONT
+    continued = 1;
     wake();
     errno = saved_errno;
 }
@@ -131,84 +108,35 @@ void stop_by_signal(int signal_number)
 void on_continue(int)
 {
     const int saved_errno = errno;
+    continued = 1;
     wake();
     errno = saved_errno;
 }
 
-void block(const sigset_t &signals, sigset_t *before)
-{
-    sigprocmask(SIG_BLOCK, &signals, before);
-}
-
-void unblock(const sigset_t &before)
-{
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void install_handlers()
-{
-    sigemptyset(&handled_set);
-    for (int signal_number = 1; signal_number <= SIGRTMAX && signal_number < NSIG; ++signal_number) {
-        if (role_of(signal_number) != signal_role::left_alone &&
-            sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
-            previous_actions[signal_number].sa_handler != SIG_IGN) {
-            sigaddset(&handled_set, signal_number);
-        }
-    }
-    handled_but_stop_on_output = handled_set;
-    sigdelset(&handled_but_stop_on_output, SIGTTOU);
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&handled_set, signal_number) != 1) {
-            continue;
-        }
-        switch (role_of(signal_number)) {
-        case signal_role::ends:
-            set_action(signal_number, end_by_signal);
-            break;
-        case signal_role::stops:
-            set_action(signal_number, stop_by_signal);
-            break;
-        case signal_role::continues:
-            set_action(signal_number, on_continue);
-            break;
-        case signal_role::left_alone:
-            break;
-        }
-    }
-}
-
-void remove_handlers()
-{
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&handled_set, signal_number) == 1) {
-            sigaction(signal_number, &previous_actions[signal_number], nullptr);
-        }
-    }
-}
-
-bool same_mode(const struct termios &x, const struct termios &y)
-{
-    if (x.c_iflag != y.c_iflag || x.c_oflag != y.c_oflag || x.c_cflag != y.c_cflag || x.c_lflag != y.c_lflag) {
-        return false;
-    }
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (x.c_cc[i] != y.c_cc[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+// The bits raw mode clears. Raw mode is these and VMIN/VTIME; the bits the
+// wait leaves alone, and those a driver keeps as they are, do not count.
+constexpr tcflag_t raw_cleared_lflag = ECHO | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t raw_cleared_iflag = IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP;
 
 // No echo, no line input, no signal keys, no flow control, no input
 // translation: every key arrives as it was sent. Output is left alone.
 struct termios raw_from(const struct termios &mode)
 {
     struct termios raw = mode;
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    raw.c_lflag &= ~raw_cleared_lflag;
+    raw.c_iflag &= ~raw_cleared_iflag;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
+}
+
+// Whether mode is still the raw mode the terminal took from the wait, in
+// the bits the wait set.
+bool is_wait_raw(const struct termios &mode)
+{
+    return (mode.c_lflag & raw_cleared_lflag) == (raw_mode.c_lflag & raw_cleared_lflag) &&
+           (mode.c_iflag & raw_cleared_iflag) == (raw_mode.c_iflag & raw_cleared_iflag) &&
+           mode.c_cc[VMIN] == raw_mode.c_cc[VMIN] && mode.c_cc[VTIME] == raw_mode.c_cc[VTIME];
 }
 
 // A stop, bg, fg or continue can land between any two calls, so each step
@@ -219,28 +147,22 @@ struct termios raw_from(const struct termios &mode)
 //   instead of changing the shell's terminal; a Ctrl+Z waits until raw mode
 //   and holds_terminal agree, and its handler then gives the mode back.
 // - each read() first checks that the terminal is still held, in the
-//   foreground and raw; the descriptor does not block, so a read never
-//   waits in a mode the wait did not set.
+//   foreground, with no continue since it was taken; the descriptor does not
+//   block, so a read never waits in a mode the wait did not set.
 // SIGSTOP alone cannot be blocked or caught: while stopped by it the terminal
 // stays raw, until continued or until the shell puts its own mode back.
 
-// Sets raw mode while in the foreground; returns false when the wait is to
-// end because no terminal can be had. In the background it lets the kernel
-// stop the process, as it stops any program that needs its terminal, by
-// tcdrain(), which changes nothing; it returns once the process is in the
-// foreground again.
+// Holds the terminal raw while in the foreground; returns false when the
+// wait is to end because no terminal can be had. In the background it lets
+// the kernel stop the process, as it stops any program that needs its
+// terminal, by tcdrain(), which changes nothing; it returns once the process
+// is in the foreground again.
 bool take_terminal()
 {
     for (;;) {
         sigset_t before;
-        block(handled_but_stop_on_output, &before);
-        struct termios current;
-        if (tcgetattr(tty_fd, &current) != 0) {
-            unblock(before);
-            return false;
-        }
+        block(handled_but_stop_on_output(), &before);
         if (!in_foreground()) {
-            holds_terminal = 0;
             unblock(before);
             if (tcdrain(tty_fd) != 0) {
                 if (errno == EINTR) {
@@ -249,24 +171,36 @@ bool take_terminal()
                 return false;  // an orphaned background: never given the terminal
             }
             if (!in_foreground()) {
-                return false;  // SIGTTOU ignored: never stopped, never given the terminal
+                return false;  // SIGTTOU ignored, or the terminal lost: never given it
             }
             continue;
         }
-        if (same_mode(current, raw_mode) && holds_terminal) {
+        if (holds_terminal && !continued) {
             unblock(before);
             return true;
         }
-        // The mode the shell left is the one to give back; the handlers see
-        // the new mode only together with holds_terminal. The terminal still
-        // raw from this wait (after SIGSTOP) keeps the mode from before.
-        if (!same_mode(current, raw_mode)) {
-            saved_mode = current;
-            raw_mode = raw_from(current);
+        struct termios current;
+        if (tcgetattr(tty_fd, &current) != 0) {
+            unblock(before);
+            return false;
         }
+        // The handlers give nothing back while the modes change.
+        holds_terminal = 0;
+        continued = 0;
+        // The first time, and after a continue that finds another mode, the
+        // mode found is the one to give back. Still raw from the wait (after
+        // SIGSTOP, with a shell that leaves the mode alone), it is not.
+        if (!taken_before || !is_wait_raw(current)) {
+            saved_mode = current;
+        }
+        raw_mode = raw_from(saved_mode);
         // TCSANOW keeps keys typed ahead of the wait.
         const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
         const int set_errno = errno;
+        if (set) {
+            tcgetattr(tty_fd, &raw_mode);  // what the terminal took, which a driver may have kept bits of
+            taken_before = true;
+        }
         holds_terminal = set;
         unblock(before);
         if (set) {
@@ -286,18 +220,17 @@ void empty_wake_pipe()
 }
 
 // What read_held() found.
-constexpr ssize_t not_now = -1;  // nothing to read, or the terminal is not held raw
+constexpr ssize_t not_now = -1;  // nothing to read, or the terminal is to be taken again first
 constexpr ssize_t at_end = 0;    // hung up or in error: the wait ends
 
 // Reads what is there, only while the terminal is held, in the foreground
-// and raw; never waits.
+// and not continued since it was taken; never waits.
 ssize_t read_held(unsigned char *bytes, std::size_t size)
 {
     sigset_t before;
-    block(handled_set, &before);
+    block(handled_signals(), &before);
     ssize_t result = not_now;
-    struct termios current;
-    if (holds_terminal && in_foreground() && tcgetattr(tty_fd, &current) == 0 && same_mode(current, raw_mode)) {
+    if (holds_terminal && !continued && in_foreground()) {
         result = read(tty_fd, bytes, size);
         if (result < 0) {
             result = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? not_now : at_end;
@@ -307,44 +240,49 @@ ssize_t read_held(unsigned char *bytes, std::size_t size)
     return result;
 }
 
-// Reads the bytes of one key. Returns when the key is whole, when its bytes
-// stop coming, or when the terminal cannot be read.
-void read_key()
+// Reads the bytes of one key; returns whether a key was read. Returns when
+// the key is whole, when its bytes stop coming, or when the terminal cannot
+// be read.
+bool read_key()
 {
     unsigned char key[16];
     int count = 0;
     for (;;) {
         if (!take_terminal()) {
-            return;
+            return false;
         }
         struct pollfd ready[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        const int result = poll(ready, 2, count == 0 ? -1 : sequence_timeout_ms);
+        const int waiting = wake_pipe[0] >= 0 ? -1 : unwoken_poll_ms;
+        const int result = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, count == 0 ? waiting : sequence_timeout_ms);
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            return false;
         }
         if (result == 0) {
-            return;  // a pause: the key ends with the bytes it has
+            if (count == 0) {
+                continue;  // no wake pipe: look for a continue
+            }
+            return true;  // a pause: the key ends with the bytes it has
         }
-        if (ready[1].revents != 0) {
+        if (wake_pipe[0] >= 0 && ready[1].revents != 0) {
             empty_wake_pipe();
             continue;
         }
         if ((ready[0].revents & POLLIN) == 0) {
-            return;  // hung up or in error
+            return false;  // hung up or in error
         }
         const ssize_t read_count = read_held(&key[count], 1);
         if (read_count == at_end) {
-            return;
+            return false;
         }
         if (read_count == not_now) {
             continue;
         }
         ++count;
         if (is_whole_key(key, count) || count == static_cast<int>(sizeof key)) {
-            return;
+            return true;
         }
     }
 }
@@ -373,23 +311,32 @@ void discard_what_follows()
         if (result <= 0 || (ready.revents & POLLIN) == 0) {
             return;
         }
-        const ssize_t read_count = read_held(sink, sizeof sink);
-        if (read_count == at_end || (read_count == not_now && (!holds_terminal || !in_foreground()))) {
-            return;
+        if (read_held(sink, sizeof sink) <= 0) {
+            return;  // the end, a stop or a continue, or nothing there after all
         }
     }
 }
 
-bool open_wake_pipe()
+void open_wake_pipe()
 {
     if (pipe(wake_pipe) != 0) {
-        return false;
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return;
     }
     for (const int end : wake_pipe) {
         fcntl(end, F_SETFD, FD_CLOEXEC);
         fcntl(end, F_SETFL, O_NONBLOCK);
     }
-    return true;
+}
+
+void close_wake_pipe()
+{
+    for (int &end : wake_pipe) {
+        if (end >= 0) {
+            close(end);
+            end = -1;
+        }
+    }
 }
 
 }  // namespace
@@ -400,21 +347,20 @@ void wait_for_key()
     if (tty_fd < 0) {
         return;
     }
-    if (isatty(tty_fd) && open_wake_pipe()) {
-        install_handlers();
-        read_key();
-        if (holds_terminal) {
+    if (isatty(tty_fd)) {
+        open_wake_pipe();
+        install_wait_handlers({end_by_signal, stop_by_signal, on_continue});
+        if (read_key()) {
             discard_what_follows();
         }
         // SIGTTOU stays open: moved to the background (after SIGSTOP), the
         // process is stopped rather than change the shell's terminal.
         sigset_t before;
-        block(handled_but_stop_on_output, &before);
+        block(handled_but_stop_on_output(), &before);
         give_back();
         unblock(before);
-        remove_handlers();
-        close(wake_pipe[0]);
-        close(wake_pipe[1]);
+        remove_wait_handlers();
+        close_wake_pipe();
     }
     close(tty_fd);
     tty_fd = -1;

@@ -38,6 +38,8 @@ def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None):
             signal.signal(number, signal.SIG_IGN)
         for target, source in ((0, stdin), (1, stdout), (2, stderr)):
             os.dup2(source, target)
+        for source in {stdin, stdout, stderr} - {0, 1, 2}:
+            os.close(source)  # the job gets its three streams and nothing else, as from a shell
         os.execvp(command[0], command)
     try:
         os.setpgid(pid, pid)

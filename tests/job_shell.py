@@ -5,7 +5,10 @@ Started in a session of its own with the pseudo-terminal's slave open as
 descriptor TTY, it makes that terminal its controlling terminal, starts PROGRAM (with its arguments) in a process
 group of its own, in the foreground (tcsetpgrp) or in the background with
 piped input, and prints two lines: the job's process id, and, once the job
-has ended, its status as subprocess reports it (-N for signal N). A session
+has ended, its status as subprocess reports it (-N for signal N). On SIGUSR1
+it takes the terminal back (its own group made foreground), as a shell does
+when its job stops; on SIGUSR2 it gives it to the job again, as fg does
+before it continues the job. A session
 leader's own group is orphaned, and the kernel does not stop an orphaned
 group, which is why the job runs as this process's child.
 
@@ -37,6 +40,8 @@ else:
     os.close(input_read)
     os.write(input_write, args.background.encode())
     os.close(input_write)
+signal.signal(signal.SIGUSR1, lambda *_: os.tcsetpgrp(TTY, os.getpgrp()))
+signal.signal(signal.SIGUSR2, lambda *_: os.tcsetpgrp(TTY, pid))
 print(pid, flush=True)
 _, status = os.waitpid(pid, 0)
 print(-os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status), flush=True)

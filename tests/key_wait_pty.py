@@ -12,10 +12,12 @@ mode it should have, with no byte left unread and nothing echoed.
 """
 import concurrent.futures
 import dataclasses
+import fcntl
 import functools
 import os
 import select
 import signal
+import struct
 import subprocess
 import sys
 import termios
@@ -42,9 +44,19 @@ SCREEN = (b"\r\n\t\t\t\t " + HOMEPAGE + b" \r\n\r\n\r\n\r\n " + FIRST_PROMPT + b
 wait_until = functools.partial(polling.wait_until, timeout=TIMEOUT)
 
 
+# Linux's ioctl that locks bits of a terminal's mode, so that a mode change
+# leaves them as they are, as some drivers do with bits of their own.
+TIOCSLCKTRMIOS = 0x5457
+RAW_BITS = termios.ECHO | termios.ICANON | termios.ISIG
+
+
 class Terminal:
-    def __init__(self):
+    def __init__(self, locked_lflag=0):
         self.master, self.slave = os.openpty()
+        if locked_lflag:
+            # The kernel's struct termios: four flag words, the line discipline, 19 control characters.
+            fcntl.ioctl(self.slave, TIOCSLCKTRMIOS, struct.pack("4IB19s", 0, 0, 0, locked_lflag, 0, bytes(19)))
+        self.raw_bits = RAW_BITS & ~locked_lflag
         self.mode_before = termios.tcgetattr(self.slave)
         self.screen = b""
 
@@ -72,7 +84,7 @@ class Terminal:
         return termios.tcgetattr(self.slave)
 
     def in_raw_mode(self):
-        return not self.mode()[3] & (termios.ECHO | termios.ICANON | termios.ISIG)
+        return not self.mode()[3] & self.raw_bits
 
     def unread_input(self):
         """What is still queued on the terminal's input, read without waiting."""
@@ -92,10 +104,10 @@ class Terminal:
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
-    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0):
+    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=(PROGRAM,)):
         options = (["--background", background_input] if background_input is not None else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)]
-        command = slowed([PROGRAM], slowed_us) if slowed_us else [PROGRAM]
+        command = slowed(list(command), slowed_us) if slowed_us else list(command)
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
         self.pid = int(self.shell.stdout.readline())
@@ -115,6 +127,28 @@ class Job:
 
     def signal(self, number):
         os.killpg(self.pid, number)
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.pid}/stat") as stat:
+            user, system = stat.read().rsplit(")", 1)[1].split()[11:13]
+        return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
+
+    def terminal_group(self):
+        """The terminal's foreground process group, as the job sees it."""
+        with open(f"/proc/{self.pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[5])
+
+    def shell_takes_terminal(self):
+        self.shell.send_signal(signal.SIGUSR1)
+        return wait_until(lambda: self.terminal_group() == self.shell.pid)
+
+    def shell_gives_terminal(self):
+        """fg: the job's group made foreground, then continued."""
+        self.shell.send_signal(signal.SIGUSR2)
+        if not wait_until(lambda: self.terminal_group() == self.pid):
+            return False
+        self.signal(signal.SIGCONT)
+        return True
 
     def wait_exit(self):
         try:
@@ -146,19 +180,27 @@ def shell_mode(terminal):
     return mode
 
 
-# During the wait: a stop by SIGTSTP gives the terminal back; SIGCONT takes it again.
-def stop_and_continue(terminal, job):
+# During the wait: each stop by the signal gives the terminal back; each SIGCONT takes it again.
+def stop_and_continue(terminal, job, number=signal.SIGTSTP, times=1):
     problems = []
-    job.signal(signal.SIGTSTP)
-    if not job.stopped():
-        return ["SIGTSTP did not stop it"]
-    if terminal.mode() != terminal.mode_before:
-        problems.append("stopped with the terminal not given back")
-    job.signal(signal.SIGCONT)
-    if not wait_until(terminal.in_raw_mode):
-        problems.append("raw mode not set again after SIGCONT")
+    name = signal.Signals(number).name
+    for time_round in range(1, times + 1):
+        job.signal(number)
+        if not job.stopped():
+            return problems + [f"{name} number {time_round} did not stop it"]
+        if terminal.mode() != terminal.mode_before:
+            problems.append(f"stopped by {name} number {time_round} with the terminal not given back")
+        job.signal(signal.SIGCONT)
+        if not wait_until(terminal.in_raw_mode):
+            problems.append(f"raw mode not set again after {name} number {time_round}")
     terminal.type(b"x")
     return problems
+
+
+def stopped_twice(number):
+    name = signal.Signals(number).name
+    return Case(f"stopped twice by {name}: each stop gives the terminal back, each continue takes it again",
+                functools.partial(stop_and_continue, number=number, times=2), 0)
 
 
 # During the wait: SIGSTOP cannot be caught; the shell puts its own mode back
@@ -176,6 +218,73 @@ def uncatchable_stop(terminal, job):
     return []
 
 
+# SIGSTOP, then the shell takes the terminal. A shell such as dash leaves the
+# mode as it is (raw); bash puts its own back. After bg the job stops for the
+# terminal without touching it; after fg a key ends the wait.
+def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
+    job.signal(signal.SIGSTOP)
+    if not job.stopped():
+        return ["SIGSTOP did not stop it"]
+    if not job.shell_takes_terminal():
+        return ["the shell could not take the terminal"]
+    if shell_sets_mode:
+        termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    mode_while_away = terminal.mode()
+    job.signal(signal.SIGCONT)  # bg
+    problems = [] if job.stopped() else [f"in the background it did not stop for the terminal: {job.state()}"]
+    if terminal.mode() != mode_while_away:
+        problems.append("the terminal was changed from the background")
+    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
+        return problems + ["after fg raw mode was not set"]
+    time.sleep(0.1)
+    terminal.type(b"x")
+    return problems
+
+
+# SIGSTOP, then the shell takes the terminal, puts its mode back and the user
+# types a line of his own; `kill %1` (SIGTERM, SIGCONT) must leave both alone.
+TYPED_AT_THE_SHELL = b"echo TYPED"
+
+
+def killed_while_the_shell_types(terminal, job):
+    job.signal(signal.SIGSTOP)
+    if not job.stopped():
+        return ["SIGSTOP did not stop it"]
+    if not job.shell_takes_terminal():
+        return ["the shell could not take the terminal"]
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    terminal.type(TYPED_AT_THE_SHELL)
+    time.sleep(0.1)
+    job.signal(signal.SIGTERM)
+    job.signal(signal.SIGCONT)
+    return []
+
+
+# The shell is killed (kill -9) during the wait: the kernel ends longadd by
+# SIGHUP, and the session no longer has its terminal when the handler runs.
+def shell_killed(terminal, job):
+    job.shell.kill()
+    if not wait_until(lambda: job.state() in ("Z", "gone")):
+        return [f"still there after its shell was killed: {job.state()}"]
+    return []
+
+
+# On a terminal whose driver keeps ECHO on, raw mode is never taken exactly;
+# the wait must still block, before the key and after it.
+def on_a_terminal_keeping_a_bit(terminal, job):
+    problems = []
+    before = job.cpu_seconds()
+    time.sleep(0.5)
+    if job.cpu_seconds() - before > 0.1:
+        problems.append(f"busy before the key: {job.cpu_seconds() - before:.2f} s of CPU in 0.5 s")
+    terminal.type(b"x")
+    if not wait_until(lambda: not job.running(), timeout=2):
+        before = job.cpu_seconds()
+        time.sleep(0.5)
+        problems.append(f"the key did not end the wait: {job.cpu_seconds() - before:.2f} s of CPU in 0.5 s")
+    return problems
+
+
 # During the wait: an ignored SIGHUP does not end it; a key does.
 def ignored_hangup(terminal, job):
     job.signal(signal.SIGHUP)
@@ -191,12 +300,27 @@ def ignored_hangup(terminal, job):
 DRAIN_LIMIT = 1.0
 
 
-# A paste that arrives in pieces, each well within the quiet window, goes whole.
-def paste_in_pieces(terminal, job):
+# A paste that arrives in pieces, each well within the quiet window, goes
+# whole, even when it keeps coming for a good while (within the time limit).
+def paste_in_pieces(terminal, job, seconds=0.0):
     terminal.type(b"x")
-    for piece in (b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"):
+    pieces = [b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"]
+    ending = time.monotonic() + seconds
+    while pieces or time.monotonic() < ending:
         time.sleep(0.005)
-        terminal.type(piece)
+        terminal.type(pieces.pop(0) if pieces else b"m")
+    return []
+
+
+# Typed after the key and after a pause well past the quiet window: the wait
+# has ended by then, and the line is the shell's.
+TYPED_AFTER = b"echo AFTER\r"
+
+
+def typed_after_a_pause(terminal, job):
+    terminal.type(b"x")
+    time.sleep(0.3)
+    terminal.type(TYPED_AFTER)
     return []
 
 
@@ -236,23 +360,48 @@ def input_that_never_pauses(terminal, job):
     return problems
 
 
-# Typed while stopped by SIGSTOP (the terminal still raw), then ended by a
-# signal: its handler gives the mode back and drops what is queued.
-def queued_when_ended(terminal, job):
+# Typed while stopped by SIGSTOP (the terminal still raw), then continued,
+# perhaps with a signal that ends it: the first byte is the key, or the
+# signal's handler gives the mode back; either way what is queued is dropped.
+def queued_while_stopped(terminal, job, signals=()):
     job.signal(signal.SIGSTOP)
     if not job.stopped():
         return ["SIGSTOP did not stop it"]
     terminal.type(b"echo QUEUED-RAN\r")
     time.sleep(0.1)
-    job.signal(signal.SIGTERM)
+    for number in signals:
+        job.signal(number)
     job.signal(signal.SIGCONT)
     return []
+
+
+# Typed, and at once stopped by SIGTSTP, longadd slowed down so that the stop
+# comes before it has read everything: the stop's give-back drops the rest
+# then, not only the end. Ended by kill %1, pending until the stop handler
+# has returned. (Under strace every
+# delayed call shows as a stop in /proc, so the give-back is what is awaited.)
+def queued_at_a_stop(terminal, job):
+    terminal.type(b"echo QUEUED-RAN\r")
+    job.signal(signal.SIGTSTP)
+    if not wait_until(lambda: terminal.mode() == terminal.mode_before):
+        return ["SIGTSTP did not give the terminal back"]
+    time.sleep(0.1)
+    problems = []
+    left = terminal.unread_input()
+    if left:
+        problems.append(f"left for the shell at the stop: {left!r}")
+    job.signal(signal.SIGTERM)
+    job.signal(signal.SIGCONT)
+    return problems
 
 
 # The prompt to wait for and what to type at it, for the usual two numbers.
 NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
 LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
 REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
+# "1 2" piped in: no echo on the screen.
+PIPED_RESULT_LINE = b"\r\n     3\r\n\r\n"
+PIPED_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + SECOND_PROMPT + PIPED_RESULT_LINE
 LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
 
 
@@ -269,11 +418,14 @@ class Case:
     mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
     typed_on: bool = False  # the ending types on after the end, so its echo is on the screen
     slowed_us: int = 0  # run under strace, every system call delayed by this long
+    left_for_shell: bytes = b""  # what the terminal's input holds at the end
+    command: tuple = (PROGRAM,)  # how the job is started
+    locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
 
 
 def run_case(case):
-    terminal = Terminal()
-    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us)
+    terminal = Terminal(case.locked_lflag)
+    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command)
     problems = []
     try:
         if case.typed_ahead:
@@ -292,7 +444,7 @@ def run_case(case):
             time.sleep(0.2)
             if not job.running():
                 problems.append(f"ended before the key: {job.state()}")
-            if isinstance(case.ending, bytes):
+            elif isinstance(case.ending, bytes):
                 terminal.type(case.ending)
             elif callable(case.ending):
                 problems += case.ending(terminal, job)
@@ -305,8 +457,8 @@ def run_case(case):
         if terminal.mode() != mode_wanted:
             problems.append(f"terminal mode {terminal.mode()}\n  not {mode_wanted}")
         left = terminal.unread_input()
-        if left:
-            problems.append(f"bytes left for the shell: {left!r}")
+        if left != case.left_for_shell:
+            problems.append(f"bytes left for the shell: {left!r}, not {case.left_for_shell!r}")
         terminal.read_rest()
         if not case.typed_on and not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
             problems.append(f"written after the dialogue's end: {terminal.screen!r}")
@@ -316,22 +468,25 @@ def run_case(case):
     return outcome(case.name, problems)
 
 
-def background_case():
+def background_case(name, ignored=(), stops=True):
     """`echo 1 2 | longadd >/dev/null &`: stopped at the wait without touching the
-    terminal, then ended by a shell's `kill %1`, which sends SIGTERM and SIGCONT."""
+    terminal, then ended by a shell's `kill %1`, which sends SIGTERM and SIGCONT.
+    With SIGTTOU ignored nothing can stop it for the terminal: it ends at once."""
     terminal = Terminal()
-    job = Job(terminal, background_input="1 2\n")
+    job = Job(terminal, background_input="1 2\n", ignored=ignored)
     problems = []
     try:
-        if not job.stopped():
-            problems.append(f"not stopped for the terminal: {job.state()}")
-        if terminal.mode() != terminal.mode_before:
-            problems.append("the terminal was changed from the background")
-        job.signal(signal.SIGTERM)
-        job.signal(signal.SIGCONT)
+        if stops:
+            if not job.stopped():
+                problems.append(f"not stopped for the terminal: {job.state()}")
+            if terminal.mode() != terminal.mode_before:
+                problems.append("the terminal was changed from the background")
+            job.signal(signal.SIGTERM)
+            job.signal(signal.SIGCONT)
         status = job.wait_exit()
-        if status != -signal.SIGTERM:
-            problems.append(f"status {status}, not {-signal.SIGTERM}")
+        wanted = -signal.SIGTERM if stops else 0
+        if status != wanted:
+            problems.append(f"status {status}, not {wanted}")
         if terminal.mode() != terminal.mode_before:
             problems.append("terminal mode changed")
         left = terminal.unread_input()
@@ -340,7 +495,13 @@ def background_case():
     finally:
         job.close()
         terminal.close()
-    return outcome("in the background: stopped with the terminal untouched, ended by kill", problems)
+    return outcome(name, problems)
+
+
+BACKGROUND_CASES = [
+    ("in the background: stopped with the terminal untouched, ended by kill", (), True),
+    ("in the background with SIGTTOU ignored: no wait, the terminal untouched", ("TTOU",), False),
+]
 
 
 # Every signal the C library lets a program catch ends the process by default,
@@ -379,11 +540,36 @@ CASES = [
     leftover_case("a paste", b"xecho PASTED-RAN\r"),
     leftover_case("a bracketed paste", b"\x1b[200~echo PASTED-RAN\r\x1b[201~"),
     Case("a paste arriving in pieces within the quiet window is dropped whole", paste_in_pieces, 0),
+    Case("a paste that keeps coming for half a second after the key is dropped whole",
+         functools.partial(paste_in_pieces, seconds=0.5), 0),
+    Case("a line typed after a pause longer than the quiet window reaches the shell", typed_after_a_pause, 0,
+         typed_on=True, left_for_shell=TYPED_AFTER.replace(b"\r", b"\n")),
     Case("input that never pauses: the wait ends at its time limit, dropping what is queued", input_that_never_pauses,
          0, typed_on=True, slowed_us=SLOWED_US),
-    Case("ended by a signal with input queued: the mode given back, the input dropped", queued_when_ended,
-         -signal.SIGTERM),
+    Case("ended by a signal with input queued: the mode given back, the input dropped",
+         functools.partial(queued_while_stopped, signals=(signal.SIGTERM,)), -signal.SIGTERM),
+    Case("keys queued while stopped by SIGSTOP: the first ends the wait when continued, the rest is dropped",
+         queued_while_stopped, 0),
+    Case("keys queued when stopped by SIGTSTP are dropped at the stop", queued_at_a_stop, -signal.SIGTERM,
+         slowed_us=3000),
     Case("Ctrl+Z: stopped with the terminal given back, raw again when continued", stop_and_continue, 0),
+    *[stopped_twice(number) for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)],
+    Case("SIGSTOP, a shell that leaves the mode raw, bg, fg, a key: the mode from before is given back",
+         functools.partial(stopped_then_bg_and_fg, shell_sets_mode=False), 0),
+    Case("SIGSTOP, a shell that puts its mode back, bg, fg, a key: the shell's mode is given back",
+         functools.partial(stopped_then_bg_and_fg, shell_sets_mode=True), 0, mode_after=shell_mode),
+    Case("SIGSTOP, the shell takes the terminal and types, kill %1: the shell's mode and line are left alone",
+         killed_while_the_shell_types, -signal.SIGTERM, mode_after=shell_mode, typed_on=True,
+         left_for_shell=TYPED_AT_THE_SHELL),
+    Case("its shell killed during the wait: the kernel's SIGHUP ends it, the mode given back", shell_killed,
+         "no status"),
+    Case("a driver that keeps ECHO on: no busy loop before or after the key, the mode given back",
+         on_a_terminal_keeping_a_bit, 0, locked_lflag=termios.ECHO, typed_on=True),
+    Case("five descriptors at most, too few for the wake pipe: it still waits, stops and continues",
+         stop_and_continue, 0, command=("sh", "-c", 'ulimit -n 5; exec "$0"', PROGRAM)),
+    Case("not leading its process group (sh -c 'echo 1 2 | longadd'): it waits and gives back", b"x", 0,
+         command=("sh", "-c", 'echo 1 2 | "$0"', PROGRAM), dialogue=[], screen=PIPED_SCREEN,
+         last_line=PIPED_RESULT_LINE),
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
     Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
@@ -394,4 +580,4 @@ if __name__ == "__main__":
     # The cases are independent, each on a terminal of its own; run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(run_case, CASES))
-    finish(results + [background_case()])
+    finish(results + [background_case(*row) for row in BACKGROUND_CASES])

@@ -1,0 +1,40 @@
+// The signals of the POSIX key wait: which of them end, stop or continue the
+// process, handlers of the wait's own for them while it runs, and their
+// default action. Nothing here touches the terminal: the handlers given are
+// the key wait's, and only they do.
+#pragma once
+
+#include <csignal>
+
+struct wait_handlers {
+    void (*ends)(int);       // a signal whose default action ends the process
+    void (*stops)(int);      // SIGTSTP, SIGTTIN, SIGTTOU
+    void (*continues)(int);  // SIGCONT
+};
+
+// Gives every signal that ends, stops or continues the process the matching
+// handler, each run with all of them blocked and without SA_RESTART, so that
+// an interrupted call returns. A signal ignored at start-up, or kept by the C
+// library for itself, is left as it is.
+void install_wait_handlers(const wait_handlers &handlers);
+
+// Puts back what each replaced signal had before.
+void remove_wait_handlers();
+
+// The signals that have a handler of the wait's own; with or without SIGTTOU,
+// which stops a background process that tries to change its terminal.
+const sigset_t &handled_signals();
+const sigset_t &handled_but_stop_on_output();
+
+// Blocks the given signals, keeping the mask from before, and puts it back.
+void block(const sigset_t &signals, sigset_t *before);
+void unblock(const sigset_t &before);
+
+// From the handler of a signal that ends the process: ends it by that
+// signal's default action, so that the parent sees the signal as the cause.
+void end_by_default(int signal_number);
+
+// From the handler of a signal that stops the process: stops it by the
+// signal's default action, returning once it has been continued, with the
+// wait's handler in place again.
+void stop_by_default(int signal_number);
