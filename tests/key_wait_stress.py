@@ -6,14 +6,16 @@ Each trial plays an interactive shell on a pseudo-terminal of its own: it is
 the session leader, runs longadd as a job in a process group of its own made
 foreground with tcsetpgrp, and when the job stops takes the terminal back,
 perhaps sets a mode of its own, and resumes the job in the foreground or in
-the background. longadd runs under strace, which delays every system call it
+the background. A stop is SIGTSTP, which the job handles, or SIGSTOP, which
+it cannot; after SIGSTOP the shell puts its own mode back, as bash does, or
+leaves the terminal raw, as dash does. longadd runs under strace, which delays every system call it
 makes by a chosen time, so that the stops land between any two of its calls.
 The moments are drawn from a seed; a failing trial prints its seed, and
 `--seed N --seconds 0` runs that trial alone again.
 
 After each step:
 - while the job is stopped or in the background, the terminal has the
-  shell's mode;
+  shell's mode (after SIGSTOP, what the shell left);
 - once in the foreground, the job sets raw mode (it reads the key only then);
 - at the end, a key and a line typed after it ("xLEAK" and Enter) end the
   wait, nothing of it is left for the shell, and the mode is the shell's.
@@ -55,7 +57,8 @@ class Trial:
         self.log = [f"strace delay {self.delay} us"]
         self.master, self.slave = os.openpty()
         become_shell(self.slave)
-        self.shell_mode = termios.tcgetattr(self.slave)
+        self.shell_mode = termios.tcgetattr(self.slave)  # what the job must give back
+        self.mode_while_away = self.shell_mode  # what the terminal holds while the shell has it
         self.screen = b""
         command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
         self.pid = start_job(command, self.slave, self.slave, self.slave, foreground=self.slave)
@@ -89,16 +92,23 @@ class Trial:
     def fail(self, what):
         raise AssertionError(f"{what}; steps: {', '.join(self.log)}")
 
-    def shell_takes_terminal(self):
+    def shell_takes_terminal(self, number):
         os.tcsetpgrp(self.slave, os.getpgrp())
-        if self.mode() != self.shell_mode:
+        if number == signal.SIGSTOP:
+            if self.random.random() < 0.5:
+                termios.tcsetattr(self.slave, termios.TCSANOW, self.shell_mode)
+                self.log.append("shell puts its mode back")
+            else:
+                self.log.append("shell leaves the mode alone")
+        elif self.mode() != self.shell_mode:
             self.fail("stopped with the terminal not in the shell's mode")
-        if self.random.random() < 0.5:
+        if self.mode() == self.shell_mode and self.random.random() < 0.5:
             mode = self.mode()
             mode[3] ^= termios.ECHOCTL  # a mode of the shell's own
             termios.tcsetattr(self.slave, termios.TCSANOW, mode)
             self.shell_mode = self.mode()
             self.log.append("shell sets its mode")
+        self.mode_while_away = self.mode()
 
     def in_foreground(self):
         os.tcsetpgrp(self.slave, self.pid)
@@ -110,24 +120,26 @@ class Trial:
             self.fail("ended before its key")
 
     def stop(self):
-        os.kill(self.pid, signal.SIGTSTP)
-        self.log.append("SIGTSTP")
+        number = self.random.choice((signal.SIGTSTP, signal.SIGSTOP))
+        name = signal.Signals(number).name
+        os.kill(self.pid, number)
+        self.log.append(name)
         if not wait_until(lambda: self.poll_status(True)):
-            self.fail("SIGTSTP did not stop it")
+            self.fail(f"{name} did not stop it")
         if self.status is not None:
-            self.fail("ended by SIGTSTP")
-        self.shell_takes_terminal()
+            self.fail(f"ended by {name}")
+        self.shell_takes_terminal(number)
 
     def in_background(self):
         os.kill(self.pid, signal.SIGCONT)
         self.log.append("bg")
         # Running in the background it must stop for the terminal (SIGTTOU)
         # without changing it.
-        stopped = wait_until(lambda: self.mode() != self.shell_mode or self.poll_status(True))
-        if not stopped or self.mode() != self.shell_mode or self.status is not None:
+        stopped = wait_until(lambda: self.mode() != self.mode_while_away or self.poll_status(True))
+        if not stopped or self.mode() != self.mode_while_away or self.status is not None:
             self.fail("in the background it changed the terminal, ended, or did not stop for the terminal")
         self.pause()
-        if self.mode() != self.shell_mode:
+        if self.mode() != self.mode_while_away:
             self.fail("the terminal changed while the job was stopped in the background")
 
     def run(self):
