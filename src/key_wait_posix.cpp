@@ -35,7 +35,8 @@ int tty_fd = -1;
 struct termios saved_mode;  // what to give back
 struct termios raw_mode;    // what the terminal took when the wait set raw mode
 bool taken_before = false;  // saved_mode and raw_mode hold a mode
-// Whether raw mode is set by the wait and not given back since; handlers read it.
+// Whether raw mode is set by the wait and not given back since (from the
+// background nothing is given back, so it is still owed); handlers read it.
 volatile std::sig_atomic_t holds_terminal = 0;
 // Whether the process has been continued since it last took the terminal:
 // the shell may have had the terminal in between.
@@ -67,16 +68,47 @@ bool may_give_back()
     return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
+// The bits raw mode clears. Raw mode is these and VMIN/VTIME; the bits the
+// wait leaves alone, and those a driver keeps as they are, do not count.
+constexpr tcflag_t raw_cleared_lflag = ECHO | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t raw_cleared_iflag = IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP;
+
+// No echo, no line input, no signal keys, no flow control, no input
+// translation: every key arrives as it was sent. Output is left alone.
+struct termios raw_from(const struct termios &mode)
+{
+    struct termios raw = mode;
+    raw.c_lflag &= ~raw_cleared_lflag;
+    raw.c_iflag &= ~raw_cleared_iflag;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// Whether mode is still the raw mode the terminal took from the wait, in
+// the bits the wait set.
+bool is_wait_raw(const struct termios &mode)
+{
+    return (mode.c_lflag & raw_cleared_lflag) == (raw_mode.c_lflag & raw_cleared_lflag) &&
+           (mode.c_iflag & raw_cleared_iflag) == (raw_mode.c_iflag & raw_cleared_iflag) &&
+           mode.c_cc[VMIN] == raw_mode.c_cc[VMIN] && mode.c_cc[VTIME] == raw_mode.c_cc[VTIME];
+}
+
 // Safe in a signal handler. TCSAFLUSH drops what was typed for the wait and
 // is still queued, so that none of it reaches the shell. From the background
 // it changes nothing: the shell has the terminal then, in the mode it wants.
+// After a continue, before the wait has taken the terminal again, the shell
+// may have put a mode of its own back; that one stays.
 void give_back()
 {
     const int saved_errno = errno;
     if (holds_terminal && may_give_back()) {
-        tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
+        struct termios current;
+        if (!continued || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
+            tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
+        }
+        holds_terminal = 0;
     }
-    holds_terminal = 0;
     errno = saved_errno;
 }
 
@@ -113,30 +145,17 @@ void on_continue(int)
     errno = saved_errno;
 }
 
-// The bits raw mode clears. Raw mode is these and VMIN/VTIME; the bits the
-// wait leaves alone, and those a driver keeps as they are, do not count.
-constexpr tcflag_t raw_cleared_lflag = ECHO | ICANON | ISIG | IEXTEN;
-constexpr tcflag_t raw_cleared_iflag = IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP;
-
-// No echo, no line input, no signal keys, no flow control, no input
-// translation: every key arrives as it was sent. Output is left alone.
-struct termios raw_from(const struct termios &mode)
+// Takes as raw mode what the terminal took, which a driver may have kept
+// bits of; called with SIGCONT blocked. A SIGCONT pending means a stop came
+// since the mode was set, and the shell may have set its own since: the mode
+// read back then is not trusted, and the one set stands.
+void read_back_raw_mode()
 {
-    struct termios raw = mode;
-    raw.c_lflag &= ~raw_cleared_lflag;
-    raw.c_iflag &= ~raw_cleared_iflag;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return raw;
-}
-
-// Whether mode is still the raw mode the terminal took from the wait, in
-// the bits the wait set.
-bool is_wait_raw(const struct termios &mode)
-{
-    return (mode.c_lflag & raw_cleared_lflag) == (raw_mode.c_lflag & raw_cleared_lflag) &&
-           (mode.c_iflag & raw_cleared_iflag) == (raw_mode.c_iflag & raw_cleared_iflag) &&
-           mode.c_cc[VMIN] == raw_mode.c_cc[VMIN] && mode.c_cc[VTIME] == raw_mode.c_cc[VTIME];
+    struct termios taken;
+    sigset_t pending;
+    if (tcgetattr(tty_fd, &taken) == 0 && sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0) {
+        raw_mode = taken;
+    }
 }
 
 // A stop, bg, fg or continue can land between any two calls, so each step
@@ -184,6 +203,13 @@ bool take_terminal()
             unblock(before);
             return false;
         }
+        if (holds_terminal && is_wait_raw(current)) {
+            // Continued with the terminal as the wait left it: nothing to
+            // take, and nothing written that a stop now could make stale.
+            continued = 0;
+            unblock(before);
+            return true;
+        }
         // The handlers give nothing back while the modes change.
         holds_terminal = 0;
         continued = 0;
@@ -198,7 +224,7 @@ bool take_terminal()
         const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
         const int set_errno = errno;
         if (set) {
-            tcgetattr(tty_fd, &raw_mode);  // what the terminal took, which a driver may have kept bits of
+            read_back_raw_mode();
             taken_before = true;
         }
         holds_terminal = set;
