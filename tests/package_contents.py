@@ -7,6 +7,7 @@ platform.
 """
 import argparse
 import glob
+import io
 import os
 import struct
 import subprocess
@@ -119,6 +120,31 @@ def windows_text(package):
     return outcome(f"the text files in {package.name} end their lines with CR LF", problems)
 
 
+def tar_members(path):
+    """The entries of an archive, or of a .deb's files, as tarfile sees them."""
+    if path.endswith(".deb"):
+        data = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True, check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(data)) as archive:
+            return archive.getmembers()
+    with tarfile.open(path) as archive:
+        return archive.getmembers()
+
+
+def as_users_unpack_it(package):
+    """Every entry owned by root, folders and programs 0755, other files 0644,
+    whoever built the package under whatever umask."""
+    problems = []
+    for member in tar_members(package.path) if package.path else []:
+        wanted_mode = 0o755 if member.isdir() or "/bin/" in f"/{member.name}" else 0o644
+        if (member.uid, member.gid) != (0, 0) or member.uname not in ("", "root") or \
+                member.gname not in ("", "root"):
+            problems.append(f"{member.name} is owned by {member.uname or member.uid}:{member.gname or member.gid}")
+        if member.mode != wanted_mode:
+            problems.append(f"{member.name} has mode {member.mode:o}, not {wanted_mode:o}")
+    return outcome(f"every entry of {package.name} is root's, 0755 or 0644", problems or
+                   ([] if package.path else ["not found"]))
+
+
 def named_for_its_platform(package):
     name = os.path.basename(package.path or "")
     return outcome(f"{package.name} is named for its system and architecture",
@@ -136,6 +162,8 @@ finish([
     holds_exactly(deb, DEB_FILES),
     holds_exactly(zip_package, WINDOWS_FILES),
     named_for_its_platform(tgz),
+    as_users_unpack_it(tgz),
+    as_users_unpack_it(deb),
     stripped_elf(tgz, "bin/longadd"),
     stripped_elf(installed, "bin/longadd"),
     stripped_elf(deb, "usr/bin/longadd"),

@@ -2,17 +2,21 @@
 """Builds longadd and its packages twice from the same sources and checks
 that every file that ships is the same byte for byte.
 
-The two builds differ in all a build may not depend on: the folder (its path
-and its length), the time of the build and the files' own times, and the
-time zone. SOURCE_DATE_EPOCH is unset, so the time in the packages must come
-from the commit. Where a file differs, diffoscope shows how.
+The builds differ in all a build may not depend on: the folder (its path
+and its length), the time of the build and the files' own times, the time
+zone, and the builder: a third build runs as a plain user (nobody, when this
+runs as root) under umask 077, against the first under 022. SOURCE_DATE_EPOCH
+is unset, so the time in the packages must come from the commit. Where a
+file differs, diffoscope shows how.
 
     reproducible_packages.py SOURCE_DIR WORK_DIR
 """
 import os
+import shutil
 import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 
 from report import finish, outcome
@@ -54,11 +58,21 @@ def copy_sources(folder, file_time):
             os.utime(os.path.join(top, name), (file_time, file_time), follow_symlinks=False)
 
 
-def build(folder, time_zone):
+NOBODY = 65534
+
+
+def build(folder, time_zone, umask=0o022, as_nobody=False):
     environment = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
     environment.update(TZ=time_zone, WINEDEBUG="-all")
+    user = {}
+    if as_nobody:
+        for top, folders, files in os.walk(folder):
+            for name in [top] + [os.path.join(top, entry) for entry in folders + files]:
+                os.lchown(name, NOBODY, NOBODY)
+        environment["HOME"] = folder
+        user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
     for command in BUILDS:
-        run(command, cwd=folder, env=environment)
+        run(command, cwd=folder, env=environment, umask=umask, **user)
 
 
 def differences(first, second):
@@ -81,11 +95,22 @@ def packed_at_commit_time(folder):
 
 first = os.path.join(work_dir, "one")
 second = os.path.join(work_dir, "a-second-folder")
+# Where a plain user can reach it, whatever folder holds this checkout.
+plain_user_dir = tempfile.mkdtemp(prefix="longadd-plain-user-")
+os.chmod(plain_user_dir, 0o755)
+third = os.path.join(plain_user_dir, "build")
 run(["rm", "-rf", work_dir])
 copy_sources(first, time.time())
 build(first, "UTC")
 copy_sources(second, 1_000_000_000)  # September 2001
 build(second, "Asia/Tokyo")
-finish([outcome(f"{name} is the same from both builds",
+copy_sources(third, time.time())
+build(third, "UTC", umask=0o077, as_nobody=os.geteuid() == 0)
+builder = "nobody" if os.geteuid() == 0 else "this user"
+results = ([outcome(f"{name} is the same from both builds",
                 differences(os.path.join(first, name), os.path.join(second, name))) for name in SHIPPED]
+       + [outcome(f"{name} is the same when built by {builder} under umask 077",
+                  differences(os.path.join(first, name), os.path.join(third, name))) for name in SHIPPED]
        + [packed_at_commit_time(first)])
+shutil.rmtree(plain_user_dir)
+finish(results)
