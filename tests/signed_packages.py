@@ -5,6 +5,8 @@ with osslsigncode: longadd.exe in the .zip, the installer, and the
 uninstaller that the installer puts down (installed under wine to get it).
 The packages of a build given no certificate must carry no signature, and
 the signed longadd.exe must be the unsigned one once its signature is removed.
+A certificate not made for code signing must stop the packaging, naming the
+file, with no package written.
 
     signed_packages.py SOURCE_DIR SIGNED_BUILD_DIR UNSIGNED_PACKAGE_DIR WINE
 """
@@ -37,20 +39,32 @@ def verified(path, certificate):
                                             if "fail" in line.lower() or "error" in line.lower()][:3] or ["not signed"]
 
 
-def make_certificate(folder):
+def make_certificate(folder, usage="codeSigning"):
     os.makedirs(folder, exist_ok=True)
     certificate, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=longadd test signer",
-        "-addext", "extendedKeyUsage=codeSigning", "-addext", "keyUsage=digitalSignature",
+        "-addext", f"extendedKeyUsage={usage}", "-addext", "keyUsage=digitalSignature",
         "-keyout", key, "-out", certificate, check=True)
     return certificate, key
 
 
-def build_signed(certificate, key):
-    run("cmake", "--preset", "windows", "-S", source_dir, "-B", build_dir, "-DLONGADD_TESTS=OFF",
+def build_signed(certificate, key, folder, check=True):
+    run("cmake", "--preset", "windows", "-S", source_dir, "-B", folder, "-DLONGADD_TESTS=OFF",
         f"-DLONGADD_SIGNING_CERT={certificate}", f"-DLONGADD_SIGNING_KEY={key}", check=True)
-    run("cmake", "--build", build_dir, "--target", "longadd", check=True)
-    run("cpack", cwd=build_dir, check=True)
+    run("cmake", "--build", folder, "--target", "longadd", check=True)
+    return run("cpack", cwd=folder, check=check)
+
+
+def refused_certificate(folder):
+    certificate, key = make_certificate(os.path.join(folder, "server-signer"), usage="serverAuth")
+    done = build_signed(certificate, key, folder, check=False)
+    problems = [] if done.returncode != 0 else ["cpack ended with status 0"]
+    if "longadd.exe" not in done.stdout + done.stderr or "does not verify" not in done.stdout + done.stderr:
+        problems.append(f"no message naming the file: {(done.stdout + done.stderr)[-400:]!r}")
+    written = glob.glob(os.path.join(folder, "packages", "*"))
+    if written:
+        problems.append(f"packages written: {written}")
+    return outcome("a certificate not made for code signing stops the packaging, naming the file", problems)
 
 
 def only(pattern):
@@ -82,7 +96,7 @@ def installed_uninstaller(installer, folder):
 with tempfile.TemporaryDirectory() as work:
     # Beside the build that uses it, so that the build can be run again by hand.
     certificate, key = make_certificate(os.path.join(build_dir, "throwaway-signer"))
-    build_signed(certificate, key)
+    build_signed(certificate, key, build_dir)
     packages = os.path.join(build_dir, "packages")
     installer = only(os.path.join(packages, "*.exe"))
     signed = {
@@ -108,4 +122,5 @@ with tempfile.TemporaryDirectory() as work:
                         [] if run("osslsigncode", "extract-signature", "-in", path, "-out",
                                   os.path.join(work, "signature")).returncode != 0 else ["it is signed"])
                 for name, path in unsigned.items()]
+    results.append(refused_certificate(build_dir + "-refused"))
     finish(results)
