@@ -1,0 +1,31 @@
+// A PATH value as the registry holds it, edited one entry at a time so that
+// every other character stays as it was: empty entries, a trailing ';' and
+// unexpanded %VARIABLES% included.
+#pragma once
+
+#include <cstddef>
+
+// The longest value an environment variable holds, in characters.
+constexpr std::size_t path_capacity = 32767;
+
+struct path_value {
+    wchar_t text[path_capacity + 1];  // NUL-terminated
+    std::size_t length;
+};
+
+// Whether entry names folder: the same, ignoring case and one trailing
+// backslash on either.
+bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *folder, std::size_t folder_length);
+
+// Whether some entry of path names folder.
+bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length);
+
+// Appends folder as one entry, behind a ';' of its own (alone in an empty
+// PATH), so that removing it gives back the value as it was. Returns false,
+// path unchanged, when the value would grow past path_capacity.
+bool append_entry(path_value &path, const wchar_t *folder, std::size_t folder_length);
+
+// Removes the last entry naming folder, the one an append put there, with
+// the ';' before it (after it, when it is the first entry). Returns false,
+// path unchanged, when no entry names folder.
+bool remove_entry(path_value &path, const wchar_t *folder, std::size_t folder_length);

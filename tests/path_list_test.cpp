@@ -1,0 +1,111 @@
+// The installer's PATH editing: one entry added or taken away, every other
+// character of the value as it was.
+
+#include <cwchar>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "path_list.h"
+
+namespace {
+
+path_value value;  // 64 KiB, so not on the stack
+
+void set_value(const std::wstring &text)
+{
+    ASSERT_LE(text.size(), path_capacity);
+    wmemcpy(value.text, text.c_str(), text.size() + 1);
+    value.length = text.size();
+}
+
+std::wstring value_text()
+{
+    return std::wstring(value.text, value.length);
+}
+
+const std::wstring folder = L"C:\\Program Files\\longadd";
+
+bool has(const std::wstring &path, const std::wstring &entry)
+{
+    set_value(path);
+    return has_entry(value, entry.c_str(), entry.size());
+}
+
+TEST(PathList, FindsTheFolderIgnoringCaseAndOneTrailingBackslash)
+{
+    EXPECT_TRUE(has(L"C:\\Windows;C:\\Program Files\\longadd", folder));
+    EXPECT_TRUE(has(L"c:\\program files\\LONGADD\\;C:\\Windows", folder));
+    EXPECT_TRUE(has(L"C:\\Windows;C:\\Program Files\\longadd", folder + L"\\"));
+    EXPECT_FALSE(has(L"C:\\Program Files\\longadd2;C:\\Program Files", folder));
+    EXPECT_FALSE(has(L"C:\\Program Files\\longadd\\\\", folder));  // two backslashes: another text
+    EXPECT_FALSE(has(L";;", folder));
+    EXPECT_FALSE(has(L"", L""));  // an empty entry names no folder
+}
+
+struct edit_case {
+    const wchar_t *before;
+    const wchar_t *after_append;
+};
+
+// Each PATH with the folder appended; removing it again must give the PATH
+// back exactly.
+const edit_case edit_cases[] = {
+    {L"", L"C:\\Program Files\\longadd"},
+    {L"C:\\Windows", L"C:\\Windows;C:\\Program Files\\longadd"},
+    {L"C:\\Windows;", L"C:\\Windows;;C:\\Program Files\\longadd"},
+    {L";;C:\\Windows;;", L";;C:\\Windows;;;C:\\Program Files\\longadd"},
+    {L"%SystemRoot%\\system32;%PATHEXT%", L"%SystemRoot%\\system32;%PATHEXT%;C:\\Program Files\\longadd"},
+};
+
+TEST(PathList, AnAppendedEntryGoesBehindASeparatorOfItsOwnAndComesOffExactly)
+{
+    for (const edit_case &row : edit_cases) {
+        set_value(row.before);
+        ASSERT_TRUE(append_entry(value, folder.c_str(), folder.size()));
+        EXPECT_EQ(value_text(), row.after_append);
+        ASSERT_TRUE(remove_entry(value, folder.c_str(), folder.size()));
+        EXPECT_EQ(value_text(), row.before);
+    }
+}
+
+TEST(PathList, RemovesTheLastEntryNamingTheFolderWithOneSeparator)
+{
+    const struct {
+        const wchar_t *before;
+        const wchar_t *after;
+    } rows[] = {
+        {L"C:\\Program Files\\longadd;C:\\Windows", L"C:\\Windows"},
+        {L"C:\\A;C:\\Program Files\\longadd\\;C:\\B", L"C:\\A;C:\\B"},
+        {L"C:\\Program Files\\longadd;C:\\A;c:\\program files\\longadd", L"C:\\Program Files\\longadd;C:\\A"},
+        {L"C:\\Program Files\\longadd", L""},
+    };
+    for (const auto &row : rows) {
+        set_value(row.before);
+        ASSERT_TRUE(remove_entry(value, folder.c_str(), folder.size()));
+        EXPECT_EQ(value_text(), row.after);
+    }
+    set_value(L"C:\\Windows;C:\\Program Files\\longadd2");
+    EXPECT_FALSE(remove_entry(value, folder.c_str(), folder.size()));
+    EXPECT_EQ(value_text(), L"C:\\Windows;C:\\Program Files\\longadd2");
+}
+
+TEST(PathList, AppendsUpToWhatAVariableHoldsAndNotBeyond)
+{
+    const std::size_t room = 1 + folder.size();  // the separator and the folder
+    for (const std::size_t length : {std::size_t{1000}, std::size_t{1023}, std::size_t{1024}, std::size_t{20000},
+                                     path_capacity - room - 1, path_capacity - room}) {
+        set_value(std::wstring(length, L'x'));
+        ASSERT_TRUE(append_entry(value, folder.c_str(), folder.size())) << length;
+        EXPECT_EQ(value.length, length + room);
+        ASSERT_TRUE(remove_entry(value, folder.c_str(), folder.size())) << length;
+        EXPECT_EQ(value_text(), std::wstring(length, L'x'));
+    }
+    for (const std::size_t length : {path_capacity - room + 1, path_capacity}) {
+        set_value(std::wstring(length, L'x'));
+        EXPECT_FALSE(append_entry(value, folder.c_str(), folder.size())) << length;
+        EXPECT_EQ(value_text(), std::wstring(length, L'x'));
+    }
+}
+
+}  // namespace
