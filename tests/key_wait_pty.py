@@ -26,7 +26,7 @@ import time
 
 import polling
 from job_control import slowed
-from report import finish, outcome
+from report import finish, outcome, skip
 
 TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
@@ -577,7 +577,11 @@ CASES = [
 
 
 if __name__ == "__main__":
+    # Locking a terminal's mode bits takes root (CAP_SYS_ADMIN).
+    skipped = [case for case in CASES if case.locked_lflag and os.geteuid() != 0]
+    for case in skipped:
+        skip(case.name, "locking a terminal's mode bits needs root")
     # The cases are independent, each on a terminal of its own; run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        results = list(pool.map(run_case, CASES))
-    finish(results + [background_case(*row) for row in BACKGROUND_CASES])
+        results = list(pool.map(run_case, [case for case in CASES if case not in skipped]))
+    finish(results + [background_case(*row) for row in BACKGROUND_CASES], skipped=len(skipped))

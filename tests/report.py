@@ -8,9 +8,14 @@ def outcome(name, problems):
     return not problems
 
 
-def finish(results):
-    """Prints 'N passed, N failed' for the cases' results and ends with the matching status."""
+def skip(name, why):
+    """Prints that a case was not run, and why."""
+    print(f"skipped: {name} ({why})")
+
+
+def finish(results, skipped=0):
+    """Prints 'N passed, N failed' (and ', N skipped') for the cases' results and ends with the matching status."""
     passed = sum(1 for result in results if result)
     failed = len(results) - passed
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     sys.exit(1 if failed else 0)
