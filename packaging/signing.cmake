@@ -2,8 +2,9 @@
 # when a certificate and its key are given:
 #   cmake --preset windows -DLONGADD_SIGNING_CERT=cert.pem -DLONGADD_SIGNING_KEY=key.pem
 # longadd.exe is signed as it is installed (so in the .zip and the
-# installer); the installer signs its uninstaller and itself as makensis
-# writes them. Without the two files nothing is signed.
+# installer), the installer's helper as it is built; the installer signs its
+# uninstaller and itself as makensis writes them. Without the two files
+# nothing is signed.
 set(LONGADD_SIGNING_CERT "" CACHE FILEPATH "PEM code-signing certificate (chain) for the Windows files")
 set(LONGADD_SIGNING_KEY "" CACHE FILEPATH "PEM private key of that certificate, not encrypted")
 set(LONGADD_SIGNING_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signatures (none by default)")
@@ -46,6 +47,10 @@ string(JOIN "\" \"" quoted_command ${sign_command})
 install(CODE "execute_process(COMMAND \"${quoted_command}\" \"-DFILE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/longadd.exe\"
                                       -P \"${sign_script}\"
                               COMMAND_ERROR_IS_FATAL ANY)")
+# The installer's helper runs with its rights, from a temporary folder: it
+# is signed as it is built.
+add_custom_command(TARGET install_helper POST_BUILD
+                   COMMAND ${sign_command} "-DFILE=$<TARGET_FILE:install_helper>" -P "${sign_script}" VERBATIM)
 # %1 is the file makensis has just written.
 set(sign_nsis "'\"${quoted_command}\" \"-DFILE=%1\" -P \"${sign_script}\"' = 0")
 file(WRITE ${CPACK_LONGADD_NSIS_SIGNING_FILE} "!uninstfinalize ${sign_nsis}\n!finalize ${sign_nsis}\n")

@@ -12,6 +12,7 @@ file, with no package written.
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -49,22 +50,25 @@ def make_certificate(folder, usage="codeSigning"):
 
 
 def build_signed(certificate, key, folder, check=True):
+    """Builds longadd and packages it as the README says; the last step's result."""
     run("cmake", "--preset", "windows", "-S", source_dir, "-B", folder, "-DLONGADD_TESTS=OFF",
         f"-DLONGADD_SIGNING_CERT={certificate}", f"-DLONGADD_SIGNING_KEY={key}", check=True)
-    run("cmake", "--build", folder, "--target", "longadd", check=True)
-    return run("cpack", cwd=folder, check=check)
+    built = run("cmake", "--build", folder, "--target", "longadd", check=check)
+    return run("cpack", cwd=folder, check=check) if built.returncode == 0 else built
 
 
 def refused_certificate(folder):
     certificate, key = make_certificate(os.path.join(folder, "server-signer"), usage="serverAuth")
     done = build_signed(certificate, key, folder, check=False)
-    problems = [] if done.returncode != 0 else ["cpack ended with status 0"]
-    if "longadd.exe" not in done.stdout + done.stderr or "does not verify" not in done.stdout + done.stderr:
-        problems.append(f"no message naming the file: {(done.stdout + done.stderr)[-400:]!r}")
+    said = done.stdout + done.stderr
+    problems = [] if done.returncode != 0 else ["the build and cpack ended with status 0"]
+    if not re.search(r"\.exe: its\s+signature does not verify", said):
+        problems.append(f"no message naming the file: {said[-400:]!r}")
     written = glob.glob(os.path.join(folder, "packages", "*"))
     if written:
         problems.append(f"packages written: {written}")
-    return outcome("a certificate not made for code signing stops the packaging, naming the file", problems)
+    return outcome("a certificate not made for code signing stops the build and the packaging, naming the file",
+                   problems)
 
 
 def only(pattern):
