@@ -12,6 +12,7 @@ file differs, diffoscope shows how.
     reproducible_packages.py SOURCE_DIR WORK_DIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,11 +23,13 @@ import time
 from report import finish, outcome
 
 source_dir, work_dir = sys.argv[1], sys.argv[2]
+VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
+                    open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
 SHIPPED = ["build/release/longadd", "build/windows/longadd.exe",
-           "build/release/packages/longadd-1.0.0-linux-x86_64.tar.gz",
-           "build/deb/packages/longadd_1.0.0_amd64.deb",
-           "build/windows/packages/longadd-1.0.0-Windows.zip",
-           "build/windows/packages/longadd-1.0.0-Windows.exe"]
+           f"build/release/packages/longadd-{VERSION}-linux-x86_64.tar.gz",
+           f"build/deb/packages/longadd_{VERSION}_amd64.deb",
+           f"build/windows/packages/longadd-{VERSION}-Windows.zip",
+           f"build/windows/packages/longadd-{VERSION}-Windows.exe"]
 BUILDS = [
     ["cmake", "--preset", "release", "-DLONGADD_TESTS=OFF"],
     ["cmake", "--build", "--preset", "release"],

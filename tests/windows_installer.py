@@ -25,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from polling import wait_until
 from report import finish, outcome
@@ -41,6 +42,16 @@ with open(homepage_file, "rb") as file:
     HOMEPAGE = file.read().rstrip(b"\n")
 SUM_SHOWN = (b"\n\t\t\t\t " + HOMEPAGE + b" \n\n\n\n enter Long number 1 :  enter Long number 2 : "
              b"\n     579\n\n")
+
+
+def commit_year():
+    """The year the copyright notices carry: of SOURCE_DATE_EPOCH, else of the commit built, else this one."""
+    seconds = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if not seconds.isdigit():
+        done = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=os.path.dirname(os.path.abspath(__file__)),
+                              capture_output=True, text=True)
+        seconds = done.stdout.strip() if done.returncode == 0 else str(int(time.time()))
+    return time.gmtime(int(seconds)).tm_year
 
 
 def run(*command, stdin_bytes=b""):
@@ -225,7 +236,7 @@ def life_cycle(installer):
     fields, manifest = resources(program)
     wanted = {"ProductName": "longadd", "FileVersion": version, "ProductVersion": version,
               "OriginalFilename": "longadd.exe",
-              "LegalCopyright": "Copyright (c) 2026 the longadd developers"}
+              "LegalCopyright": f"Copyright (c) {commit_year()} the longadd developers"}
     problems = [f"{name} is {fields.get(name)!r}, not {value!r}" for name, value in wanted.items()
                 if fields.get(name) != value]
     if not fields.get("FileDescription"):
