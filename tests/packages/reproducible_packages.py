@@ -20,6 +20,8 @@ import tarfile
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 from report import finish, outcome
 
 source_dir, work_dir = sys.argv[1], sys.argv[2]

@@ -24,6 +24,8 @@ import termios
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 import polling
 from job_control import slowed
 from report import finish, outcome, skip

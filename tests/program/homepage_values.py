@@ -4,8 +4,11 @@ and none holding a quote, a backslash, white space or a control character.
 
     homepage_values.py CMAKE CHECK_HOMEPAGE_SCRIPT
 """
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 from report import finish, outcome
 

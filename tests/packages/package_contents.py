@@ -11,9 +11,12 @@ import io
 import os
 import struct
 import subprocess
+import sys
 import tarfile
 import tempfile
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 from report import finish, outcome
 

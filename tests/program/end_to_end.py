@@ -9,8 +9,11 @@ are folded to LF before comparing.
 import argparse
 import os
 import subprocess
+import sys
 import tempfile
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 from report import finish, outcome
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks that a Windows program imports only DLLs that every Windows has,
 so that it runs with nothing beside it: no libstdc++, libgcc or winpthread DLL."""
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 from report import finish, outcome
 

@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 from polling import wait_until
 from report import finish, outcome
 

@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 from report import finish, outcome
 
 WINE, PROGRAM = sys.argv[1], sys.argv[2]

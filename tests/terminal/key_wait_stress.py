@@ -34,6 +34,8 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 import polling
 from job_control import become_shell, slowed, start_job
 

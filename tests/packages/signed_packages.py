@@ -18,6 +18,8 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
 from report import finish, outcome
 
 source_dir, build_dir, unsigned_dir, wine = sys.argv[1:5]
