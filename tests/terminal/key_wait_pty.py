@@ -423,6 +423,9 @@ class Case:
     left_for_shell: bytes = b""  # what the terminal's input holds at the end
     command: tuple = (PROGRAM,)  # how the job is started
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
+    # Its typing must keep pace with the quiet window (30 ms): run alone, not
+    # beside other cases whose threads would hold it up on a busy machine.
+    alone: bool = False
 
 
 def run_case(case):
@@ -541,13 +544,13 @@ CASES = [
     leftover_case("e and a combining accent", "e\u0301".encode()),
     leftover_case("a paste", b"xecho PASTED-RAN\r"),
     leftover_case("a bracketed paste", b"\x1b[200~echo PASTED-RAN\r\x1b[201~"),
-    Case("a paste arriving in pieces within the quiet window is dropped whole", paste_in_pieces, 0),
+    Case("a paste arriving in pieces within the quiet window is dropped whole", paste_in_pieces, 0, alone=True),
     Case("a paste that keeps coming for half a second after the key is dropped whole",
-         functools.partial(paste_in_pieces, seconds=0.5), 0),
+         functools.partial(paste_in_pieces, seconds=0.5), 0, alone=True),
     Case("a line typed after a pause longer than the quiet window reaches the shell", typed_after_a_pause, 0,
-         typed_on=True, left_for_shell=TYPED_AFTER.replace(b"\r", b"\n")),
+         typed_on=True, left_for_shell=TYPED_AFTER.replace(b"\r", b"\n"), alone=True),
     Case("input that never pauses: the wait ends at its time limit, dropping what is queued", input_that_never_pauses,
-         0, typed_on=True, slowed_us=SLOWED_US),
+         0, typed_on=True, slowed_us=SLOWED_US, alone=True),
     Case("ended by a signal with input queued: the mode given back, the input dropped",
          functools.partial(queued_while_stopped, signals=(signal.SIGTERM,)), -signal.SIGTERM),
     Case("keys queued while stopped by SIGSTOP: the first ends the wait when continued, the rest is dropped",
@@ -583,7 +586,10 @@ if __name__ == "__main__":
     skipped = [case for case in CASES if case.locked_lflag and os.geteuid() != 0]
     for case in skipped:
         skip(case.name, "locking a terminal's mode bits needs root")
-    # The cases are independent, each on a terminal of its own; run side by side.
+    # The cases are independent, each on a terminal of its own; run side by
+    # side, but for those whose typing must keep pace.
+    run = [case for case in CASES if case not in skipped]
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        results = list(pool.map(run_case, [case for case in CASES if case not in skipped]))
+        results = list(pool.map(run_case, [case for case in run if not case.alone]))
+    results += [run_case(case) for case in run if case.alone]
     finish(results + [background_case(*row) for row in BACKGROUND_CASES], skipped=len(skipped))
