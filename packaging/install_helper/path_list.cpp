@@ -56,7 +56,9 @@ bool append_entry(path_value &path, const wchar_t *folder, std::size_t folder_le
 {
     assert(path.length <= path_capacity && path.text[path.length] == L'\0');
     const std::size_t separator = path.length > 0 ? 1 : 0;
-    if (folder_length > path_capacity - path.length - separator) {
+    // Room left, counted so that a full PATH leaves none rather than wrapping.
+    const std::size_t room = path_capacity - path.length;
+    if (separator > room || folder_length > room - separator) {
         return false;
     }
     if (separator) {

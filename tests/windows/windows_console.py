@@ -9,6 +9,7 @@ the same console, to see that a paste during the wait does not reach it.
 
     windows_console.py WINE PROGRAM
 """
+import itertools
 import os
 import shlex
 import subprocess
@@ -30,8 +31,12 @@ def windows_path(path):
 
 
 class Console:
+    # A tmux server of its own for each console: the last one's may still be
+    # shutting down when the next starts, and would refuse it on a busy machine.
+    started = itertools.count()
+
     def __init__(self, work, command=None):
-        self.socket = f"longadd-test-{os.getpid()}"
+        self.socket = f"longadd-test-{os.getpid()}-{next(Console.started)}"
         self.status_file = os.path.join(work, "status")
         # Wine's console leaves the terminal's own Ctrl+C signal on, which a Windows console
         # does not have; with SIGINT ignored, Ctrl+C reaches the program only as the console's key.
