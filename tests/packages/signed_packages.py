@@ -64,7 +64,8 @@ def refused_certificate(folder):
     done = build_signed(certificate, key, folder, check=False)
     said = done.stdout + done.stderr
     problems = [] if done.returncode != 0 else ["the build and cpack ended with status 0"]
-    if not re.search(r"\.exe: its\s+signature does not verify", said):
+    # CMake folds the message to its width, wherever the path puts the breaks.
+    if not re.search(r"\.exe:\s+its\s+signature\s+does\s+not\s+verify", said):
         problems.append(f"no message naming the file: {said[-400:]!r}")
     written = glob.glob(os.path.join(folder, "packages", "*"))
     if written:
