@@ -277,9 +277,10 @@ bool read_key()
         if (!take_terminal()) {
             return false;
         }
+        // Without the wake pipe its descriptor is -1, which poll() passes over.
         struct pollfd ready[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int waiting = wake_pipe[0] >= 0 ? -1 : unwoken_poll_ms;
-        const int result = poll(ready, wake_pipe[0] >= 0 ? 2 : 1, count == 0 ? waiting : sequence_timeout_ms);
+        const int result = poll(ready, 2, count == 0 ? waiting : sequence_timeout_ms);
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
@@ -292,7 +293,7 @@ bool read_key()
             }
             return true;  // a pause: the key ends with the bytes it has
         }
-        if (wake_pipe[0] >= 0 && ready[1].revents != 0) {
+        if (ready[1].revents != 0) {
             empty_wake_pipe();
             continue;
         }

@@ -220,10 +220,9 @@ def uncatchable_stop(terminal, job):
     return []
 
 
-# SIGSTOP, then the shell takes the terminal. A shell such as dash leaves the
-# mode as it is (raw); bash puts its own back. After bg the job stops for the
-# terminal without touching it; after fg a key ends the wait.
-def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
+# SIGSTOP, then the shell takes the terminal; a shell such as dash leaves the
+# mode as it is (raw), bash puts its own back. What went wrong, if anything.
+def stopped_with_the_shell_holding(terminal, job, shell_sets_mode):
     job.signal(signal.SIGSTOP)
     if not job.stopped():
         return ["SIGSTOP did not stop it"]
@@ -231,6 +230,15 @@ def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
         return ["the shell could not take the terminal"]
     if shell_sets_mode:
         termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    return []
+
+
+# The shell holding the terminal after SIGSTOP, then bg: the job stops for the
+# terminal without touching it; after fg a key ends the wait.
+def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode)
+    if problems:
+        return problems
     mode_while_away = terminal.mode()
     job.signal(signal.SIGCONT)  # bg
     problems = [] if job.stopped() else [f"in the background it did not stop for the terminal: {job.state()}"]
@@ -249,12 +257,9 @@ TYPED_AT_THE_SHELL = b"echo TYPED"
 
 
 def killed_while_the_shell_types(terminal, job):
-    job.signal(signal.SIGSTOP)
-    if not job.stopped():
-        return ["SIGSTOP did not stop it"]
-    if not job.shell_takes_terminal():
-        return ["the shell could not take the terminal"]
-    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+    if problems:
+        return problems
     terminal.type(TYPED_AT_THE_SHELL)
     time.sleep(0.1)
     job.signal(signal.SIGTERM)

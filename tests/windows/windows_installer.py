@@ -365,16 +365,24 @@ def read_file(windows_path):
 USERS_FILES = {"README.txt": b"my own notes\r\n", "LICENSE.txt": b"my own licence\r\n"}
 
 
+def put_users_files(folder):
+    for name, data in USERS_FILES.items():
+        write_file(folder + "\\" + name, data)
+
+
 def users_files_kept(folder):
-    return [f"{name} in {folder} is now {read_file(folder + chr(92) + name)!r}" for name, data in USERS_FILES.items()
-            if read_file(folder + "\\" + name) != data]
+    problems = []
+    for name, data in USERS_FILES.items():
+        found = read_file(folder + "\\" + name)
+        if found != data:
+            problems.append(f"{name} in {folder} is now {found!r}")
+    return problems
 
 
 def shared_folder(installer):
     """/D into a folder of console tools that holds the user's README.txt and LICENSE.txt."""
     folder = TEST_ROOT + "-tools"
-    for name, data in USERS_FILES.items():
-        write_file(folder + "\\" + name, data)
+    put_users_files(folder)
     done = run(wine, installer, "/S", f"/D={folder}")
     problems = status_is(done, 4, "install") + users_files_kept(folder)
     if files_in(unix_path(folder)) != set(USERS_FILES) or registry(UNINSTALL_KEY) is not None:
@@ -386,8 +394,7 @@ def stray_uninstaller(installer):
     """A copy of Uninstall.exe in a folder of the user's, run there."""
     folder, stray = TEST_ROOT, TEST_ROOT + "-stray"
     problems = status_is(run(wine, installer, "/S", f"/D={folder}"), 0, "install")
-    for name, data in USERS_FILES.items():
-        write_file(stray + "\\" + name, data)
+    put_users_files(stray)
     write_file(stray + "\\Uninstall.exe", read_file(folder + "\\Uninstall.exe"))
     problems += status_is(run(wine, stray + "\\Uninstall.exe", "/S", f"_?={stray}"), 4, "the stray uninstaller")
     problems += users_files_kept(stray)
