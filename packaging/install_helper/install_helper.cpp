@@ -6,7 +6,12 @@
 //
 //   install_helper path-add machine|user FOLDER
 //   install_helper path-remove machine|user FOLDER
+//   install_helper path-remove-made machine|user FOLDER
 //   install_helper is-longadd FILE
+//
+// path-remove-made is for a PATH value that path-add made (status 5): once
+// the folder's entry is off and nothing is left, the value goes too, as it
+// was not there before.
 //
 // Its exit status says what happened (see helper_status).
 
@@ -24,12 +29,16 @@ enum helper_status : int {
     unreadable = 2,     // PATH is not one string value that can be read whole: not written
     too_long = 3,       // PATH would pass what a variable holds: not written
     failed = 4,         // the key could not be opened or written, or a wrong command line
+    made = 5,           // added, into a PATH value it made, there being none
 };
+
+enum class path_edit { add, remove, remove_made };
 
 // How the registry held PATH, so that it is written back the same way.
 struct stored_form {
     DWORD type;
     bool terminated;  // the data ended with a NUL
+    bool existed;     // false: there was no value, and this one is made
 };
 
 path_value path;  // 64 KiB: kept out of the stack
@@ -43,7 +52,7 @@ helper_status read_path(HKEY key, stored_form *form)
         // No PATH of its own yet (a new user's): made as Windows makes one.
         path.text[0] = L'\0';
         path.length = 0;
-        *form = {REG_EXPAND_SZ, true};
+        *form = {REG_EXPAND_SZ, true, false};
         return done;
     }
     // ERROR_MORE_DATA: longer than any variable can be.
@@ -60,14 +69,18 @@ helper_status read_path(HKEY key, stored_form *form)
     }
     path.text[length] = L'\0';
     path.length = length;
-    *form = {type, terminated};
+    *form = {type, terminated, true};
     return done;
 }
 
-bool write_path(HKEY key, const stored_form &form)
+// Writes the value back, or deletes it when asked to (empty, and made by path-add).
+bool write_path(HKEY key, const stored_form &form, bool delete_value)
 {
     const DWORD size = static_cast<DWORD>((path.length + (form.terminated ? 1 : 0)) * sizeof(wchar_t));
-    if (RegSetValueExW(key, L"Path", 0, form.type, reinterpret_cast<const BYTE *>(path.text), size) != ERROR_SUCCESS) {
+    const LSTATUS status = delete_value ? RegDeleteValueW(key, L"Path")
+                                        : RegSetValueExW(key, L"Path", 0, form.type,
+                                                         reinterpret_cast<const BYTE *>(path.text), size);
+    if (status != ERROR_SUCCESS) {
         return false;
     }
     // Explorer and new consoles take the new PATH from here on.
@@ -76,7 +89,7 @@ bool write_path(HKEY key, const stored_form &form)
     return true;
 }
 
-helper_status edit_path(bool add, const wchar_t *scope, const wchar_t *folder)
+helper_status edit_path(path_edit edit, const wchar_t *scope, const wchar_t *folder)
 {
     HKEY root = HKEY_LOCAL_MACHINE;
     const wchar_t *subkey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
@@ -93,6 +106,7 @@ helper_status edit_path(bool add, const wchar_t *scope, const wchar_t *folder)
     stored_form form = {};
     helper_status status = read_path(key, &form);
     const std::size_t folder_length = std::wcslen(folder);
+    const bool add = edit == path_edit::add;
     if (status == done) {
         if (add && has_entry(path, folder, folder_length)) {
             status = nothing_to_do;
@@ -100,8 +114,10 @@ helper_status edit_path(bool add, const wchar_t *scope, const wchar_t *folder)
             status = too_long;
         } else if (!add && !remove_entry(path, folder, folder_length)) {
             status = nothing_to_do;
-        } else if (!write_path(key, form)) {
+        } else if (!write_path(key, form, edit == path_edit::remove_made && path.length == 0)) {
             status = failed;
+        } else if (add && !form.existed) {
+            status = made;
         }
     }
     RegCloseKey(key);
@@ -144,10 +160,13 @@ helper_status is_longadd(const wchar_t *file)
 int wmain(int argc, wchar_t **argv)
 {
     if (argc == 4 && std::wcscmp(argv[1], L"path-add") == 0) {
-        return edit_path(true, argv[2], argv[3]);
+        return edit_path(path_edit::add, argv[2], argv[3]);
     }
     if (argc == 4 && std::wcscmp(argv[1], L"path-remove") == 0) {
-        return edit_path(false, argv[2], argv[3]);
+        return edit_path(path_edit::remove, argv[2], argv[3]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"path-remove-made") == 0) {
+        return edit_path(path_edit::remove_made, argv[2], argv[3]);
     }
     if (argc == 3 && std::wcscmp(argv[1], L"is-longadd") == 0) {
         return is_longadd(argv[2]);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks which banner addresses the build takes: any web address, ';' included,
 and none holding a quote, a backslash, white space or a control character.
+The addresses that Windows' Apps links to are held to the same rule.
 
     homepage_values.py CMAKE CHECK_HOMEPAGE_SCRIPT
 """
@@ -39,4 +40,12 @@ for value, taken, why in CASES:
     elif not taken and "LONGADD_HOMEPAGE" not in done.stderr:
         problems.append(f"the message does not name the variable: {done.stderr.strip()}")
     results.append(outcome(f"{'taken' if taken else 'refused'}: {why}", problems))
+# They go into the installer's quoted strings as the banner's goes into C's.
+for name in ("LONGADD_HELP_LINK", "LONGADD_UPDATE_LINK"):
+    for value, taken in (("https://example.org/help?a=1;b", True), ('https://example.org/"x', False)):
+        done = subprocess.run([cmake, f"-D{name}={value}", "-P", script], capture_output=True, text=True)
+        problems = []
+        if (done.returncode == 0) != taken or (not taken and name not in done.stderr):
+            problems.append(f"status {done.returncode}: {done.stderr.strip()}")
+        results.append(outcome(f"{name} {value!r}: {'taken' if taken else 'refused, named'}", problems))
 finish(results)
