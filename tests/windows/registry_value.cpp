@@ -6,6 +6,7 @@
 //   registry_value set HKLM|HKCU SUBKEY NAME REG_SZ|REG_EXPAND_SZ FILE
 //   registry_value delete HKLM|HKCU SUBKEY NAME
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 
@@ -14,6 +15,13 @@
 namespace {
 
 BYTE data[1024 * 1024];
+
+// Says what failed, so that a failing test shows why.
+int failed(const char *what, long code)
+{
+    std::fprintf(stderr, "registry_value: %s failed (%ld)\n", what, code);
+    return 2;
+}
 
 HKEY root_of(const wchar_t *name)
 {
@@ -30,11 +38,11 @@ int get(HKEY key, const wchar_t *name, const wchar_t *file)
         return 0;
     }
     if (status != ERROR_SUCCESS) {
-        return 2;
+        return failed("RegQueryValueExW", status);
     }
     FILE *out = _wfopen(file, L"wb");
     if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) {
-        return 2;
+        return failed("writing the file", errno);
     }
     std::puts(type == REG_SZ ? "REG_SZ" : type == REG_EXPAND_SZ ? "REG_EXPAND_SZ" : "other");
     return 0;
@@ -44,12 +52,13 @@ int set(HKEY key, const wchar_t *name, const wchar_t *type_name, const wchar_t *
 {
     FILE *in = _wfopen(file, L"rb");
     if (in == nullptr) {
-        return 2;
+        return failed("opening the file", errno);
     }
     const std::size_t size = std::fread(data, 1, sizeof data, in);
     std::fclose(in);
     const DWORD type = std::wcscmp(type_name, L"REG_SZ") == 0 ? REG_SZ : REG_EXPAND_SZ;
-    return RegSetValueExW(key, name, 0, type, data, static_cast<DWORD>(size)) == ERROR_SUCCESS ? 0 : 2;
+    const LSTATUS status = RegSetValueExW(key, name, 0, type, data, static_cast<DWORD>(size));
+    return status == ERROR_SUCCESS ? 0 : failed("RegSetValueExW", status);
 }
 
 }  // namespace
@@ -60,9 +69,10 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root_of(argv[2]), argv[3], 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
-        return 2;
+    const LSTATUS opened = RegCreateKeyExW(root_of(argv[2]), argv[3], 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                           nullptr, &key, nullptr);
+    if (opened != ERROR_SUCCESS) {
+        return failed("RegCreateKeyExW", opened);
     }
     int status = 2;
     if (std::wcscmp(argv[1], L"get") == 0 && argc == 6) {
@@ -71,7 +81,7 @@ int wmain(int argc, wchar_t **argv)
         status = set(key, argv[4], argv[5], argv[6]);
     } else if (std::wcscmp(argv[1], L"delete") == 0 && argc == 5) {
         const LSTATUS deleted = RegDeleteValueW(key, argv[4]);
-        status = deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND ? 0 : 2;
+        status = deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND ? 0 : failed("RegDeleteValueW", deleted);
     }
     RegCloseKey(key);
     return status;
