@@ -148,9 +148,20 @@ def path_value(scope):
     """The scope's PATH exactly as the registry holds it: (type, text), or None where there is no value."""
     with tempfile.TemporaryDirectory() as folder:
         data_file = os.path.join(folder, "path.bin")
-        done = run(wine, registry_value, "get", scope.hive, scope.environment_subkey, "Path", data_file)
+        command = (wine, registry_value, "get", scope.hive, scope.environment_subkey, "Path", data_file)
+        done = run(*command)
+        if done.returncode != 0:
+            # Seen twice in a dozen runs of this test, and not in 1,500 reads in
+            # a row: a failing status with nothing on stderr, where every
+            # failure of registry_value's own says which call failed. So it is
+            # wine's, not the value's: read again, and say so.
+            print(f"registry_value get: status {done.returncode} {done.stdout!r} {done.stderr!r}; reading again",
+                  file=sys.stderr, flush=True)
+            time.sleep(1)
+            done = run(*command)
         kind = done.stdout.decode().strip()
-        assert done.returncode == 0, f"registry_value get failed: {done.stderr!r}"
+        assert done.returncode == 0, f"registry_value get failed: status {done.returncode} {done.stdout!r} " \
+                                     f"{done.stderr!r}"
         if kind == "none":
             return None
         with open(data_file, "rb") as file:
