@@ -70,6 +70,22 @@ def run(*command, stdin_bytes=b""):
                           start_new_session=True)
 
 
+def read_through_wine(*command):
+    """Runs a command that only reads, once more if it failed without a word.
+
+    Now and then (three times in some fifteen runs of this test, never in
+    1,500 reads in a row) a read under wine ends with a failing status and
+    nothing printed, where reg and registry_value say why they fail: that
+    is wine's, not the value's, so it is said and read again."""
+    done = run(*command)
+    if done.returncode != 0 and not done.stdout.strip() and not done.stderr.strip():
+        print(f"{os.path.basename(command[1])} {command[2]}: status {done.returncode} and nothing said; reading again",
+              file=sys.stderr, flush=True)
+        time.sleep(1)
+        done = run(*command)
+    return done
+
+
 def unix_path(windows_path):
     drive, rest = windows_path.split(":", 1)
     assert drive.upper() == "C"
@@ -102,7 +118,7 @@ def start_menu_entries(menus=None):
 
 def registry(key):
     """The values under a key as {name: (type, data)}, or None where there is no key."""
-    done = run(wine, "reg", "query", key)
+    done = read_through_wine(wine, "reg", "query", key)
     if done.returncode != 0:
         return None
     values = {}
@@ -148,17 +164,8 @@ def path_value(scope):
     """The scope's PATH exactly as the registry holds it: (type, text), or None where there is no value."""
     with tempfile.TemporaryDirectory() as folder:
         data_file = os.path.join(folder, "path.bin")
-        command = (wine, registry_value, "get", scope.hive, scope.environment_subkey, "Path", data_file)
-        done = run(*command)
-        if done.returncode != 0:
-            # Seen twice in a dozen runs of this test, and not in 1,500 reads in
-            # a row: a failing status with nothing on stderr, where every
-            # failure of registry_value's own says which call failed. So it is
-            # wine's, not the value's: read again, and say so.
-            print(f"registry_value get: status {done.returncode} {done.stdout!r} {done.stderr!r}; reading again",
-                  file=sys.stderr, flush=True)
-            time.sleep(1)
-            done = run(*command)
+        done = read_through_wine(wine, registry_value, "get", scope.hive, scope.environment_subkey, "Path",
+                                 data_file)
         kind = done.stdout.decode().strip()
         assert done.returncode == 0, f"registry_value get failed: status {done.returncode} {done.stdout!r} " \
                                      f"{done.stderr!r}"
@@ -220,7 +227,7 @@ def make_installer(work):
 
 def resources(program):
     """The version fields and the manifest of a Windows program, read through Windows' own calls."""
-    text = run(wine, pe_resources, program).stdout.decode(errors="replace").replace("\r", "")
+    text = read_through_wine(wine, pe_resources, program).stdout.decode(errors="replace").replace("\r", "")
     fields_text, _, manifest = text.partition("Manifest:\n")
     return dict(line.split("=", 1) for line in fields_text.splitlines() if "=" in line), manifest
 
