@@ -454,7 +454,9 @@ def path_case(name, value, effect, hives):
                                    problems + outside_the_scope(scope)))
         problems = status_is(uninstall(PATH_FOLDER), 0, "uninstall")
         if path_value(scope) != before:
-            problems.append(f"PATH not given back exactly, with its type: {path_value(scope)!r}"[:300])
+            shown = path_value(scope)
+            problems.append(f"PATH not given back exactly, with its type: "
+                            f"{shown and (shown[0], len(shown[1]), shown[1][-60:])}")
         results.append(outcome(f"{scope}: PATH {name}: given back exactly after the uninstall",
                                problems + outside_the_scope(scope)))
         return results
@@ -609,6 +611,21 @@ def foreign_file_in_the_folder(installer, scope):
                     problems)]
 
 
+def path_unreadable_at_uninstall(installer, scope):
+    """A PATH grown past what can be read since the install: the uninstall leaves it as it is and says so (6)."""
+    problems = status_is(run(wine, installer, "/S", scope.switch, "/ADDTOPATH", f"/D={PATH_FOLDER}"), 0, "install")
+    grown = ("REG_EXPAND_SZ", padded_path(40000))
+    set_path_value(scope, grown)
+    problems += status_is(uninstall(PATH_FOLDER), 6, "uninstall")
+    if path_value(scope) != grown:
+        problems.append("PATH was changed")
+    if registry(scope.uninstall_key) is not None or start_menu_entries([scope.start_menu]) or \
+            files_in(unix_path(PATH_FOLDER)) != {"Uninstall.exe"}:  # the waiting uninstaller stays (_?=)
+        problems.append("the rest of the install was not removed")
+    return [outcome(f"{scope}: a PATH grown too long to read since the install: the uninstall leaves it, says so (6) "
+                    "and removes the rest", problems + outside_the_scope(scope))]
+
+
 def both_scopes(installer, scope):
     """An administrator's install for all users beside their own: each its own, neither touched by the other."""
     if scope is not SCOPES[0]:
@@ -673,7 +690,8 @@ def main():
         results += the_installer(installer)
         clean_up()  # what an earlier run, stopped half-way, may have left
         scenarios = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller,
-                     while_running, unknown_switches, tampered_location, foreign_file_in_the_folder, both_scopes]
+                     while_running, unknown_switches, tampered_location, foreign_file_in_the_folder,
+                     path_unreadable_at_uninstall, both_scopes]
         for scenario in scenarios:
             for scope in SCOPES:
                 try:
