@@ -196,6 +196,11 @@ def path_entries(scope):
     return [entry.lower() for entry in (value[1] if value else "").split(";")]
 
 
+def briefly(value):
+    """A PATH value as a message shows it: its type, its length and how it ends."""
+    return value and (value[0], len(value[1]), value[1][-60:])
+
+
 PATHS_BEFORE = {}  # each scope's PATH before the test, set by main()
 
 
@@ -207,8 +212,9 @@ def outside_the_scope(scope):
         problems.append(f"a registration {rest}: {rest.uninstall_key}")
     if os.path.exists(unix_path(rest.folder)):
         problems.append(f"{rest.folder} is there")
-    if start_menu_entries([rest.start_menu]):
-        problems.append(f"in the Start menu {rest}: {start_menu_entries([rest.start_menu])}")
+    entries = start_menu_entries([rest.start_menu])
+    if entries:
+        problems.append(f"in the Start menu {rest}: {entries}")
     if path_value(rest) != PATHS_BEFORE[rest.hive]:
         problems.append(f"the PATH {rest} changed")
     return problems
@@ -317,8 +323,9 @@ def life_cycle(installer, scope):
     results.append(outcome(f"{scope}: a silent install with {scope.switch}", status_is(done, 0, "install")))
     results.append(installed_as_expected(scope, first, f"the files in {first}, the registration under Apps "
                                                        "and one Start-menu shortcut are there"))
+    shown = path_value(scope)
     results.append(outcome(f"{scope}: PATH is left alone unless asked",
-                           [] if path_value(scope) == path_before else [f"PATH is now {path_value(scope)!r}"]))
+                           [] if shown == path_before else [f"PATH is now {briefly(shown)}"]))
 
     program = first + "\\longadd.exe"
     done = run(wine, program, stdin_bytes=b"123 456\n")
@@ -378,8 +385,9 @@ def life_cycle(installer, scope):
     for key in [scope.uninstall_key] + VENDOR_KEYS:
         if registry(key) is not None:
             problems.append(f"the key {key} is still there")
-    if path_value(scope) != path_before:
-        problems.append(f"PATH is {path_value(scope)!r}, not {path_before!r}")
+    shown = path_value(scope)
+    if shown != path_before:
+        problems.append(f"PATH is {briefly(shown)}, not {briefly(path_before)}")
     results.append(outcome(f"{scope}: the quiet uninstall leaves no file, shortcut, registry key or PATH entry",
                            problems + outside_the_scope(scope)))
     return results
@@ -444,19 +452,18 @@ def path_case(name, value, effect, hives):
             done = run(wine, installer, "/S", *switches, f"/D={PATH_FOLDER}")
             wanted_status = 6 if effect == "left" and switches else 0
             problems = status_is(done, wanted_status, step)
-            if path_value(scope) != after:
-                shown = path_value(scope)
-                problems.append(f"PATH is {shown and (shown[0], len(shown[1]), shown[1][-60:])}, "
-                                f"not {after and (after[0], len(after[1]), after[1][-60:])}")
-            if added_to_path_recorded(scope) != recorded:
-                problems.append(f"AddedToPath recorded: {added_to_path_recorded(scope)}, not {recorded}")
+            shown = path_value(scope)
+            if shown != after:
+                problems.append(f"PATH is {briefly(shown)}, not {briefly(after)}")
+            found = added_to_path_recorded(scope)
+            if found != recorded:
+                problems.append(f"AddedToPath recorded: {found}, not {recorded}")
             results.append(outcome(f"{scope}: PATH {name}: after the {step}, {effect}",
                                    problems + outside_the_scope(scope)))
         problems = status_is(uninstall(PATH_FOLDER), 0, "uninstall")
-        if path_value(scope) != before:
-            shown = path_value(scope)
-            problems.append(f"PATH not given back exactly, with its type: "
-                            f"{shown and (shown[0], len(shown[1]), shown[1][-60:])}")
+        shown = path_value(scope)
+        if shown != before:
+            problems.append(f"PATH not given back exactly, with its type: {briefly(shown)}")
         results.append(outcome(f"{scope}: PATH {name}: given back exactly after the uninstall",
                                problems + outside_the_scope(scope)))
         return results
