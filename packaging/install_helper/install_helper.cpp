@@ -1,25 +1,42 @@
 // What the installer and the uninstaller cannot do in NSIS strings, which
-// hold 1,024 characters: edit a PATH of any length, one entry, keeping the
-// value's type and every other character; and tell longadd's own
-// uninstaller from another program's file. They write it to their temporary
-// folder and run it:
+// hold 1,024 characters, or should not decide in NSIS script: edit a PATH
+// of any length, one entry, keeping the value's type and every other
+// character; tell longadd's own files from another program's; and take a
+// folder to install into in one spelling, refusing those that are no
+// folder of its own. They write it to their temporary folder and run it:
 //
 //   install_helper path-add machine|user FOLDER
 //   install_helper path-remove machine|user FOLDER
 //   install_helper path-remove-made machine|user FOLDER
 //   install_helper is-longadd FILE
+//   install_helper folder FOLDER RESULT_FILE
+//   install_helper make-folder FOLDER
 //
 // path-remove-made is for a PATH value that path-add made (status 5): once
 // the folder's entry is off and nothing is left, the value goes too, as it
 // was not there before.
 //
-// Its exit status says what happened (see helper_status).
+// folder writes the folder's full path into RESULT_FILE (UTF-16LE, no
+// terminator), or exits with folder_refused plus the reason
+// (folder_verdict). make-folder makes the folder with every level missing
+// and writes a file into it and deletes it again; when anything fails it
+// takes away what it made.
+//
+// It runs with the installer's rights, from a folder in the user's TEMP: it
+// is a Windows program, so that no console window flashes, and it loads
+// only DLLs from System32 (see wmain). Its exit status says what happened
+// (see helper_status).
 
 #include <cwchar>
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include "install_folder.h"
 #include "path_list.h"
+#include "version_info.h"
 
 namespace {
 
@@ -30,6 +47,7 @@ enum helper_status : int {
     too_long = 3,       // PATH would pass what a variable holds: not written
     failed = 4,         // the key could not be opened or written, or a wrong command line
     made = 5,           // added, into a PATH value it made, there being none
+    folder_refused = 10,  // plus the folder_verdict: no folder to install into
 };
 
 enum class path_edit { add, remove, remove_made };
@@ -124,41 +142,139 @@ helper_status edit_path(path_edit edit, const wchar_t *scope, const wchar_t *fol
     return status;
 }
 
-// Whether the file's version information names it longadd's: the
-// installer's and its uninstaller's both say ProductName "longadd".
+// Whether the file's version information names it longadd's: longadd.exe,
+// the installer and its uninstaller all say ProductName "longadd". The file
+// is mapped as data, never run.
 helper_status is_longadd(const wchar_t *file)
 {
-    static BYTE information[64 * 1024];
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
-    if (size == 0 || size > sizeof information || !GetFileVersionInfoW(file, 0, size, information)) {
+    const HMODULE module =
+        LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr) {
         return nothing_to_do;
     }
-    struct translation {
-        WORD language;
-        WORD code_page;
-    } *translations = nullptr;
-    UINT translations_size = 0;
-    if (!VerQueryValueW(information, L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translations),
-                        &translations_size) ||
-        translations_size < sizeof *translations) {
-        return nothing_to_do;
-    }
-    wchar_t query[64];
-    std::swprintf(query, sizeof query / sizeof query[0], L"\\StringFileInfo\\%04x%04x\\ProductName",
-                  translations[0].language, translations[0].code_page);
+    helper_status status = nothing_to_do;
+    // RT_VERSION as a wide name: the macro itself follows UNICODE.
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+    const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    const void *block = loaded != nullptr ? LockResource(loaded) : nullptr;
     const wchar_t *name = nullptr;
-    UINT name_length = 0;
-    if (!VerQueryValueW(information, query, reinterpret_cast<void **>(const_cast<wchar_t **>(&name)), &name_length)) {
-        return nothing_to_do;
+    std::size_t length = 0;
+    if (block != nullptr &&
+        version_product_name(static_cast<const unsigned char *>(block), SizeofResource(module, resource), &name,
+                             &length) &&
+        length == 7 && std::wmemcmp(name, L"longadd", 7) == 0) {
+        status = done;
     }
-    return std::wcscmp(name, L"longadd") == 0 ? done : nothing_to_do;
+    FreeLibrary(module);
+    return status;
+}
+
+// A folder of Windows' own, as a full path, into buffer; nullptr where
+// there is none.
+const wchar_t *known_folder(REFKNOWNFOLDERID id, wchar_t (&buffer)[MAX_PATH + 1])
+{
+    wchar_t *path = nullptr;
+    const wchar_t *found = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) &&
+        full_folder_path(path, buffer, MAX_PATH + 1) == folder_verdict::usable) {
+        found = buffer;
+    }
+    CoTaskMemFree(path);
+    return found;
+}
+
+int check_folder(const wchar_t *folder, const wchar_t *result_file)
+{
+    static wchar_t full[path_capacity + 1];
+    folder_verdict verdict = full_folder_path(folder, full, path_capacity + 1);
+    if (verdict == folder_verdict::usable) {
+        wchar_t windows[MAX_PATH + 1], program_files[MAX_PATH + 1], program_files_x86[MAX_PATH + 1],
+            profiles[MAX_PATH + 1], own_profile[MAX_PATH + 1];
+        const system_folders system = {
+            known_folder(FOLDERID_Windows, windows),     known_folder(FOLDERID_ProgramFiles, program_files),
+            known_folder(FOLDERID_ProgramFilesX86, program_files_x86),
+            known_folder(FOLDERID_UserProfiles, profiles), known_folder(FOLDERID_Profile, own_profile),
+        };
+        verdict = check_install_folder(full, system);
+    }
+    if (verdict != folder_verdict::usable) {
+        return folder_refused + static_cast<int>(verdict);
+    }
+    const HANDLE file = CreateFileW(result_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failed;
+    }
+    const DWORD size = static_cast<DWORD>(std::wcslen(full) * sizeof(wchar_t));
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, full, size, &written, nullptr) && written == size;
+    return CloseHandle(file) && wrote ? done : failed;
+}
+
+// Makes folder (a full path) with every missing level, and proves that a
+// file can be written there; done when it made the folder, nothing_to_do
+// when it was there already, failed (with nothing left of what it made)
+// otherwise.
+helper_status make_folder(const wchar_t *folder)
+{
+    static wchar_t level[path_capacity + 1];
+    const std::size_t length = std::wcslen(folder);
+    if (length == 0 || length > path_capacity - 16) {
+        return failed;
+    }
+    // The levels it makes, outermost first: where each one ends in folder.
+    std::size_t made_ends[256];
+    std::size_t made_count = 0;
+    bool ok = folder_root_length(folder) > 0;
+    // The drive or the share is there, or nothing can be.
+    for (std::size_t end = folder_root_length(folder) + 1; end <= length && ok; ++end) {
+        if (end != length && folder[end] != L'\\') {
+            continue;
+        }
+        wmemcpy(level, folder, end);
+        level[end] = L'\0';
+        const DWORD attributes = GetFileAttributesW(level);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            ok = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        } else if (made_count < sizeof made_ends / sizeof made_ends[0] && CreateDirectoryW(level, nullptr)) {
+            made_ends[made_count++] = end;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok) {
+        wmemcpy(level, folder, length);
+        std::wcscpy(&level[length], L"\\longadd-setup.tmp");
+        const HANDLE probe = CreateFileW(level, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        DWORD written = 0;
+        ok = probe != INVALID_HANDLE_VALUE && WriteFile(probe, "longadd", 7, &written, nullptr) && written == 7;
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+        }
+    }
+    if (!ok) {
+        while (made_count > 0) {
+            const std::size_t end = made_ends[--made_count];
+            wmemcpy(level, folder, end);
+            level[end] = L'\0';
+            RemoveDirectoryW(level);
+        }
+        return failed;
+    }
+    return made_count > 0 ? done : nothing_to_do;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
+    // DLLs loaded from here on come from System32 alone, never from the
+    // folder the helper runs from, which the user may write to. What it
+    // imports is on Windows' KnownDLLs list, which is never searched for.
+    if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        return failed;
+    }
     if (argc == 4 && std::wcscmp(argv[1], L"path-add") == 0) {
         return edit_path(path_edit::add, argv[2], argv[3]);
     }
@@ -170,6 +286,12 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 3 && std::wcscmp(argv[1], L"is-longadd") == 0) {
         return is_longadd(argv[2]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"folder") == 0) {
+        return check_folder(argv[2], argv[3]);
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"make-folder") == 0) {
+        return make_folder(argv[2]);
     }
     return failed;
 }

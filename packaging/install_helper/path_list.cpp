@@ -9,20 +9,55 @@
 
 namespace {
 
-std::size_t without_trailing_backslash(const wchar_t *text, std::size_t length)
+bool is_separator(wchar_t character)
 {
-    return length > 0 && text[length - 1] == L'\\' ? length - 1 : length;
+    return character == L'\\' || character == L'/';
+}
+
+// Without one trailing backslash; in any_spelling, as Windows reads an
+// entry: also without the quotes around it (cmd.exe drops them), and a
+// trailing '/' too.
+void strip_entry(const wchar_t **text, std::size_t *length, bool any_spelling)
+{
+    if (any_spelling && *length >= 2 && (*text)[0] == L'"' && (*text)[*length - 1] == L'"') {
+        ++*text;
+        *length -= 2;
+    }
+    const wchar_t last = *length > 0 ? (*text)[*length - 1] : L'\0';
+    if (last == L'\\' || (any_spelling && last == L'/')) {
+        --*length;
+    }
+}
+
+// Whether entry is folder ignoring case and one trailing separator; in
+// any_spelling, also in quotes and with a slash for a backslash.
+bool names_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *folder, std::size_t folder_length,
+                  bool any_spelling)
+{
+    strip_entry(&entry, &entry_length, any_spelling);
+    strip_entry(&folder, &folder_length, any_spelling);
+    // An empty entry names no folder.
+    if (entry_length == 0 || entry_length != folder_length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entry_length; ++i) {
+        const bool both_separators = any_spelling && is_separator(entry[i]) && is_separator(folder[i]);
+        if (!both_separators && CompareStringOrdinal(&entry[i], 1, &folder[i], 1, TRUE) != CSTR_EQUAL) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Finds the last entry naming folder: where it starts and how long it is.
-bool find_last_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length, std::size_t *start,
-                     std::size_t *length)
+bool find_last_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length, bool any_spelling,
+                     std::size_t *start, std::size_t *length)
 {
     bool found = false;
     std::size_t entry_start = 0;
     for (std::size_t i = 0; i <= path.length; ++i) {
         if (i == path.length || path.text[i] == L';') {
-            if (same_folder(&path.text[entry_start], i - entry_start, folder, folder_length)) {
+            if (names_folder(&path.text[entry_start], i - entry_start, folder, folder_length, any_spelling)) {
                 *start = entry_start;
                 *length = i - entry_start;
                 found = true;
@@ -37,19 +72,14 @@ bool find_last_entry(const path_value &path, const wchar_t *folder, std::size_t 
 
 bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *folder, std::size_t folder_length)
 {
-    entry_length = without_trailing_backslash(entry, entry_length);
-    folder_length = without_trailing_backslash(folder, folder_length);
-    // An empty entry names no folder.
-    return entry_length > 0 && entry_length == folder_length &&
-           CompareStringOrdinal(entry, static_cast<int>(entry_length), folder, static_cast<int>(folder_length), TRUE) ==
-               CSTR_EQUAL;
+    return names_folder(entry, entry_length, folder, folder_length, true);
 }
 
 bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length)
 {
     std::size_t start = 0;
     std::size_t length = 0;
-    return find_last_entry(path, folder, folder_length, &start, &length);
+    return find_last_entry(path, folder, folder_length, true, &start, &length);
 }
 
 bool append_entry(path_value &path, const wchar_t *folder, std::size_t folder_length)
@@ -75,7 +105,8 @@ bool remove_entry(path_value &path, const wchar_t *folder, std::size_t folder_le
     assert(path.length <= path_capacity && path.text[path.length] == L'\0');
     std::size_t start = 0;
     std::size_t length = 0;
-    if (!find_last_entry(path, folder, folder_length, &start, &length)) {
+    // Only the entry as an append wrote it: the user's own spelling stays.
+    if (!find_last_entry(path, folder, folder_length, false, &start, &length)) {
         return false;
     }
     // The entry and one separator: the one before it, or, for the first

@@ -13,8 +13,9 @@ struct path_value {
     std::size_t length;
 };
 
-// Whether entry names folder: the same, ignoring case and one trailing
-// backslash on either.
+// Whether entry names folder: the same, ignoring case, slashes for
+// backslashes, one trailing separator on either, and the quotes around the
+// entry.
 bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *folder, std::size_t folder_length);
 
 // Whether some entry of path names folder.

@@ -32,7 +32,7 @@ bool has(const std::wstring &path, const std::wstring &entry)
     return has_entry(value, entry.c_str(), entry.size());
 }
 
-TEST(PathList, FindsTheFolderIgnoringCaseAndOneTrailingBackslash)
+TEST(PathList, FindsTheFolderInAnySpellingWindowsReads)
 {
     EXPECT_TRUE(has(L"C:\\Windows;C:\\Program Files\\longadd", folder));
     EXPECT_TRUE(has(L"c:\\program files\\LONGADD\\;C:\\Windows", folder));
@@ -40,6 +40,13 @@ TEST(PathList, FindsTheFolderIgnoringCaseAndOneTrailingBackslash)
     EXPECT_FALSE(has(L"C:\\Program Files\\longadd2;C:\\Program Files", folder));
     EXPECT_FALSE(has(L"C:\\Program Files\\longadd\\\\", folder));  // two backslashes: another text
     EXPECT_FALSE(has(L";;", folder));
+    // In quotes, as cmd.exe reads them, and with slashes for backslashes.
+    EXPECT_TRUE(has(L"C:\\Windows;\"C:\\Program Files\\longadd\";C:\\Tools", folder));
+    EXPECT_TRUE(has(L"\"c:\\program files\\longadd\\\"", folder));
+    EXPECT_TRUE(has(L"C:/Program Files/longadd/", folder));
+    EXPECT_TRUE(has(L"\"C:/Program Files\\longadd\"", folder));
+    EXPECT_FALSE(has(L"\"C:\\Program Files\\longadd", folder));  // a quote not closed
+    EXPECT_FALSE(has(L"\"\"", folder));
     EXPECT_FALSE(has(L"", L""));  // an empty entry names no folder
 }
 
@@ -64,8 +71,10 @@ TEST(PathList, AnAppendedEntryGoesBehindASeparatorOfItsOwnAndComesOffExactly)
         set_value(row.before);
         ASSERT_TRUE(append_entry(value, folder.c_str(), folder.size()));
         EXPECT_EQ(value_text(), row.after_append);
+        EXPECT_EQ(value.text[value.length], L'\0') << "terminated after the append";
         ASSERT_TRUE(remove_entry(value, folder.c_str(), folder.size()));
         EXPECT_EQ(value_text(), row.before);
+        EXPECT_EQ(value.text[value.length], L'\0') << "terminated after the removal";
     }
 }
 
@@ -85,9 +94,13 @@ TEST(PathList, RemovesTheLastEntryNamingTheFolderWithOneSeparator)
         ASSERT_TRUE(remove_entry(value, folder.c_str(), folder.size()));
         EXPECT_EQ(value_text(), row.after);
     }
-    set_value(L"C:\\Windows;C:\\Program Files\\longadd2");
-    EXPECT_FALSE(remove_entry(value, folder.c_str(), folder.size()));
-    EXPECT_EQ(value_text(), L"C:\\Windows;C:\\Program Files\\longadd2");
+    // Only the entry as an append writes it: another spelling is the user's.
+    for (const wchar_t *users : {L"C:\\Windows;C:\\Program Files\\longadd2",
+                                 L"C:\\Windows;\"C:\\Program Files\\longadd\"", L"C:/Program Files/longadd"}) {
+        set_value(users);
+        EXPECT_FALSE(remove_entry(value, folder.c_str(), folder.size()));
+        EXPECT_EQ(value_text(), users);
+    }
 }
 
 TEST(PathList, AppendsUpToWhatAVariableHoldsAndNotBeyond)

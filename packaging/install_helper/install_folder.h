@@ -1,0 +1,41 @@
+// Which folders longadd may be installed into. A folder is taken in one
+// spelling only, its full path, so that what is registered is what the
+// uninstaller finds and removes; and it must be a folder of its own, not a
+// place that Windows or the user's profile is made of.
+#pragma once
+
+#include <cstddef>
+
+enum class folder_verdict {
+    usable,
+    not_absolute,   // no drive and root, or a device path (\\?\, \\.\)
+    bad_character,  // ';' would split PATH, '%' is expanded in it, '"' quotes in it
+    drive_root,     // C:\ or \\server\share
+    windows,        // the Windows folder, or anything in it
+    program_files,  // a Program Files folder itself
+    profile_root,   // the folder of the profiles, or one profile's own folder
+};
+
+// The system's own folders, each a full path without a trailing backslash;
+// nullptr where the system has none.
+struct system_folders {
+    const wchar_t *windows;
+    const wchar_t *program_files;
+    const wchar_t *program_files_x86;
+    const wchar_t *profiles;     // C:\Users
+    const wchar_t *own_profile;  // C:\Users\NAME
+};
+
+// The full path of folder as Windows resolves it (GetFullPathNameW:
+// slashes for backslashes, doubled separators, "." and "..", trailing dots
+// and spaces), without a trailing backslash except at a drive's root, into
+// full (capacity characters with the NUL). Returns not_absolute for a folder given without
+// a drive and root, or whose full path does not fit; usable otherwise.
+folder_verdict full_folder_path(const wchar_t *folder, wchar_t *full, std::size_t capacity);
+
+// The length of the part of full that names a drive ("C:") or a share
+// ("\\\\server\\share"); 0 when it names neither.
+std::size_t folder_root_length(const wchar_t *full);
+
+// Whether full (a result of full_folder_path) may hold an install.
+folder_verdict check_install_folder(const wchar_t *full, const system_folders &system);

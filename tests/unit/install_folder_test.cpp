@@ -1,0 +1,78 @@
+// Which folders the installer takes, and in which spelling.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "install_folder.h"
+
+namespace {
+
+const system_folders system = {L"C:\\windows", L"C:\\Program Files", L"C:\\Program Files (x86)", L"C:\\users",
+                               L"D:\\Profiles\\ann"};
+
+struct folder_case {
+    const wchar_t *given;
+    folder_verdict verdict;
+    const wchar_t *full;  // as registered, when usable
+};
+
+const folder_case folder_cases[] = {
+    {L"C:\\Program Files\\longadd", folder_verdict::usable, L"C:\\Program Files\\longadd"},
+    {L"C:\\Tools\\longadd\\", folder_verdict::usable, L"C:\\Tools\\longadd"},
+    {L"C:\\dot\\longadd.", folder_verdict::usable, L"C:\\dot\\longadd"},
+    {L"C:\\dot\\longadd . .", folder_verdict::usable, L"C:\\dot\\longadd"},
+    {L"C:\\dd\\\\longadd", folder_verdict::usable, L"C:\\dd\\longadd"},
+    {L"C:\\Tools\\..\\dotdot\\longadd", folder_verdict::usable, L"C:\\dotdot\\longadd"},
+    {L"C:/Tools/./longadd", folder_verdict::usable, L"C:\\Tools\\longadd"},
+    {L"\\\\server\\share\\longadd", folder_verdict::usable, L"\\\\server\\share\\longadd"},
+    {L"C:\\users\\ann\\Tools", folder_verdict::usable, L"C:\\users\\ann\\Tools"},
+    {L"C:\\windowsapps\\longadd", folder_verdict::usable, L"C:\\windowsapps\\longadd"},
+    {L"C:\\Program Files\\..", folder_verdict::drive_root, nullptr},
+    {L"", folder_verdict::not_absolute, nullptr},
+    {L"longadd", folder_verdict::not_absolute, nullptr},
+    {L"C:longadd", folder_verdict::not_absolute, nullptr},
+    {L"\\users\\Public\\longadd", folder_verdict::not_absolute, nullptr},
+    {L"\\\\?\\C:\\longadd", folder_verdict::not_absolute, nullptr},
+    {L"\\\\.\\C:\\longadd", folder_verdict::not_absolute, nullptr},
+    {L"C:\\x;\\users\\Public\\longadd", folder_verdict::bad_character, nullptr},
+    {L"C:\\pct%windir%pct\\longadd", folder_verdict::bad_character, nullptr},
+    {L"C:\\a\"b\\longadd", folder_verdict::bad_character, nullptr},
+    {L"C:\\", folder_verdict::drive_root, nullptr},
+    {L"D:", folder_verdict::not_absolute, nullptr},
+    {L"\\\\server\\share", folder_verdict::drive_root, nullptr},
+    {L"\\\\server\\share\\", folder_verdict::drive_root, nullptr},
+    {L"C:\\Windows", folder_verdict::windows, nullptr},
+    {L"c:\\WINDOWS\\system32\\longadd", folder_verdict::windows, nullptr},
+    {L"C:\\Program Files", folder_verdict::program_files, nullptr},
+    {L"C:\\program files (x86)\\", folder_verdict::program_files, nullptr},
+    {L"C:\\Users", folder_verdict::profile_root, nullptr},
+    {L"C:\\Users\\ann", folder_verdict::profile_root, nullptr},
+    {L"C:\\Users\\Public", folder_verdict::profile_root, nullptr},
+    {L"D:\\Profiles\\ann\\", folder_verdict::profile_root, nullptr},
+};
+
+TEST(InstallFolder, EachFolderInOneSpellingOrRefusedWithItsReason)
+{
+    for (const folder_case &row : folder_cases) {
+        wchar_t full[1024];
+        folder_verdict verdict = full_folder_path(row.given, full, sizeof full / sizeof full[0]);
+        if (verdict == folder_verdict::usable) {
+            verdict = check_install_folder(full, system);
+        }
+        EXPECT_EQ(static_cast<int>(verdict), static_cast<int>(row.verdict)) << std::wstring(row.given).c_str();
+        if (row.full != nullptr && verdict == folder_verdict::usable) {
+            EXPECT_EQ(std::wstring(full), row.full) << std::wstring(row.given).c_str();
+        }
+    }
+}
+
+TEST(InstallFolder, AFullPathThatDoesNotFitIsRefusedNotCut)
+{
+    const std::wstring deep = L"C:\\toolong\\" + std::wstring(300, L'x');
+    wchar_t full[64];
+    EXPECT_EQ(static_cast<int>(full_folder_path(deep.c_str(), full, sizeof full / sizeof full[0])),
+              static_cast<int>(folder_verdict::not_absolute));
+}
+
+}  // namespace
