@@ -21,9 +21,22 @@ uninstaller; uninstalling and updating while longadd.exe runs; unknown
 switches; a registration pointing at another program's folder; and an
 install in each scope at once.
 
+And what must never pass for success or lend the installer's rights: a
+folder that cannot be made, a file held open by another program and a
+damaged installer, each said with its own status and the earlier install
+left whole; folders refused or taken in one spelling; and an Uninstall.exe
+put in the install's place, which the installer must never run.
+
+The cases run side by side, each share in a wine prefix of its own made for
+the run, with a wineserver of its own that stays until the share is done.
+To run some of them alone, name their functions after --only.
+
     windows_installer.py CPACK BUILD_DIR WINE PE_RESOURCES_EXE REGISTRY_VALUE_EXE HOMEPAGE_FILE VERSION
+                         HOLD_FILE_EXE PLANTED_EXE [--only SCENARIO...]
 """
+import collections
 import glob
+import ntpath
 import os
 import re
 import shlex
@@ -32,14 +45,16 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 from polling import wait_until
 from report import finish, outcome
 
-cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version = sys.argv[1:8]
+cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file, planted = sys.argv[1:10]
 TIMEOUT = 120
+STARTED = time.monotonic()
 PREFIX = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
 UNINSTALL_SUBKEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\longadd"
 # Where CPack's stock installer would have left a key of its own.
@@ -65,9 +80,52 @@ def commit_year():
     return time.gmtime(int(seconds)).tm_year
 
 
+# What wine prints, with status 1, when it cannot open a program file as a program at all, as when another
+# process still holds it open for writing: nothing ran.
+NOT_STARTED = b"Application could not be started"
+# wine's own services, which run as long as the prefix's wineserver does.
+WINE_SERVICES = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe", "explorer.exe"}
+KEPT_RUNNING = collections.Counter()  # the names of the programs a case keeps running on purpose
+
+
+def prefix_programs():
+    """The programs running in this prefix, but for wine's services and those kept running on purpose."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as file:
+                if b"WINEPREFIX=" + PREFIX.encode() + b"\0" not in file.read():
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as file:
+                program = file.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue  # not a process, or gone, or not ours to read
+        name = ntpath.basename(program).lower()
+        if name.endswith(".exe") and name not in WINE_SERVICES and not KEPT_RUNNING[name]:
+            found.append(program)
+    return found
+
+
 def run(*command, stdin_bytes=b""):
-    return subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
+    """Runs a command, under wine for a Windows program. A program that an earlier step installed runs once
+    the prefix's own programs have ended, as one of them could still hold its file. When wine says that it
+    could not start the program, nothing ran, and it is said and started once more; any other status is the
+    program's own."""
+    if len(command) > 1 and re.match(r"[A-Za-z]:\\", command[1]):
+        waited = time.monotonic()
+        if not wait_until(lambda: not prefix_programs(), timeout=60.0, interval=0.1) or \
+                time.monotonic() - waited > 5:
+            print(f"{ntpath.basename(command[1])}: waited {time.monotonic() - waited:.0f} s for "
+                  f"{prefix_programs() or 'the programs'} to end", file=sys.stderr, flush=True)
+    done = subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
                           start_new_session=True)
+    if done.returncode == 1 and NOT_STARTED in done.stdout + done.stderr:
+        print(f"{ntpath.basename(command[1]) if len(command) > 1 else command[0]}: wine could not start it, so "
+              "nothing ran; starting it once more", file=sys.stderr, flush=True)
+        time.sleep(1)
+        done = subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+    return done
 
 
 def read_through_wine(*command):
@@ -291,7 +349,11 @@ TEST_ROOT = f"C:\\longadd-installer-test-{os.getpid()}"
 
 
 def status_is(done, wanted, what):
-    return [] if done.returncode == wanted else [f"{what}: status {done.returncode}, not {wanted}"]
+    """No problem when the status is the one wanted; otherwise the status and what the program said."""
+    if done.returncode == wanted:
+        return []
+    said = (done.stdout + done.stderr).decode(errors="replace").strip()
+    return [f"{what}: status {done.returncode}, not {wanted}" + (f"; it said {said[-600:]!r}" if said else "")]
 
 
 def uninstall(folder):
@@ -372,12 +434,7 @@ def life_cycle(installer, scope):
     results.append(installed_as_expected(scope, second, "after that update: the same files, registration and "
                                                         "shortcut"))
 
-    # As Apps runs it: the uninstaller copies itself away and returns at once.
-    quiet = registry(scope.uninstall_key).get("QuietUninstallString", ("", ""))[1]
-    done = run(wine, *shlex.split(quiet.replace("\\", "\\\\")))
-    wait_until(lambda: not os.path.exists(unix_path(second)) and registry(scope.uninstall_key) is None,
-               timeout=60.0, interval=0.2)
-    problems = status_is(done, 0, "uninstall")
+    problems = status_is(quiet_uninstall(scope, second), 0, "uninstall")
     if os.path.exists(unix_path(second)):
         problems.append(f"left in the folder: {sorted(files_in(unix_path(second)))}")
     if start_menu_entries():
@@ -391,6 +448,16 @@ def life_cycle(installer, scope):
     results.append(outcome(f"{scope}: the quiet uninstall leaves no file, shortcut, registry key or PATH entry",
                            problems + outside_the_scope(scope)))
     return results
+
+
+def quiet_uninstall(scope, gone):
+    """The uninstall as Apps runs it, from the registration: the uninstaller copies itself away and returns at
+    once, so this waits until the registration and the path gone (the folder, or a file in it) are gone."""
+    quiet = registry(scope.uninstall_key).get("QuietUninstallString", ("", ""))[1]
+    done = run(wine, *shlex.split(quiet.replace("\\", "\\\\")))
+    wait_until(lambda: not os.path.exists(unix_path(gone)) and registry(scope.uninstall_key) is None,
+               timeout=60.0, interval=0.2)
+    return done
 
 
 def padded_path(length):
@@ -419,6 +486,8 @@ PATH_CASES = [
      BOTH),
     ("the folder there already, the user's own, in other case and with a backslash",
      ("REG_EXPAND_SZ", "%SystemRoot%\\system32;" + PATH_FOLDER.upper() + "\\;C:\\Tools"), "there already", BOTH),
+    ("the folder there already, in quotes and with slashes",
+     ("REG_EXPAND_SZ", '%SystemRoot%\\system32;"' + PATH_FOLDER.replace("\\", "/") + '"'), "there already", BOTH),
     ("1,023 characters", ("REG_EXPAND_SZ", padded_path(1023)), "added", BOTH),
     ("1,024 characters", ("REG_EXPAND_SZ", padded_path(1024)), "added", BOTH),
     ("6,000 characters", ("REG_EXPAND_SZ", padded_path(6000)), "added", BOTH),
@@ -437,7 +506,7 @@ def added_to_path_recorded(scope):
 
 
 def path_case(name, value, effect, hives):
-    def scenario(installer, scope):
+    def path_case(installer, scope):
         if scope.hive not in hives:
             return []
         before = path_value(scope) if value == AS_FOUND else value
@@ -467,7 +536,7 @@ def path_case(name, value, effect, hives):
         results.append(outcome(f"{scope}: PATH {name}: given back exactly after the uninstall",
                                problems + outside_the_scope(scope)))
         return results
-    return scenario
+    return path_case
 
 
 def write_file(windows_path, data):
@@ -533,6 +602,7 @@ def while_running(installer, scope):
                                                         "install"))]
     program = subprocess.Popen([wine, folder + "\\longadd.exe"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, start_new_session=True)
+    KEPT_RUNNING["longadd.exe"] += 1
     try:
         # It shows the first prompt before it reads: running from then on.
         shown = b""
@@ -553,6 +623,7 @@ def while_running(installer, scope):
     finally:
         program.stdin.close()
         program.wait(timeout=TIMEOUT)
+        KEPT_RUNNING["longadd.exe"] -= 1
     results.append(outcome(f"{scope}: once it has ended, the uninstall goes through",
                            status_is(uninstall(folder), 0, "uninstall")))
     return results
@@ -560,7 +631,12 @@ def while_running(installer, scope):
 
 def unknown_switches(installer, scope):
     results = []
-    cases = [["/BOGUS"], ["/ADDTOPAT"], ["/s"], ["/D=C:\\"], ["/CurrentUsers"]]
+    cases = [["/BOGUS"], ["/ADDTOPAT"], ["/s"], ["/D=C:\\"], ["/CurrentUsers"], ["/D="],
+             # No folder of its own: PATH would be split or expanded, or it is Windows' or a profile's.
+             ["/D=C:\\x;\\users\\Public\\longadd"], ["/D=C:\\pct%windir%pct\\longadd"], ['/D=C:\\a"b\\longadd'],
+             ["/D=C:\\windows\\longadd"], ["/D=C:\\users\\Public"], ["/D=longadd"]]
+    # The user's profile itself: the per-user folder is PROFILE\AppData\Local\Programs\longadd.
+    cases.append([f"/D={ntpath.dirname(ntpath.dirname(ntpath.dirname(ntpath.dirname(SCOPES[1].folder))))}"])
     if scope is SCOPES[0]:
         cases.append(["/AllUsers", "/CurrentUser"])
     for switches in cases:
@@ -666,6 +742,133 @@ def both_scopes(installer, scope):
     return results
 
 
+def snapshot(scope, folder):
+    """What a user sees of an install: its files' bytes, its registration, its shortcut and PATH."""
+    files = {name: read_file(folder + "\\" + name) for name in sorted(files_in(unix_path(folder)))}
+    return files, registry(scope.uninstall_key), start_menu_entries([scope.start_menu]), path_value(scope)
+
+
+class Held:
+    """A file held open by another program, as an editor or a virus scanner holds it, while in the with block."""
+
+    def __init__(self, windows_path):
+        self.process = subprocess.Popen([wine, hold_file, windows_path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+
+    def __enter__(self):
+        KEPT_RUNNING["hold_file.exe"] += 1
+        said = self.process.stdout.readline()
+        assert said.strip() == b"held", f"hold_file: {said!r} {self.process.stderr.read()!r}"
+        return self
+
+    def __exit__(self, *exception):
+        self.process.stdin.close()
+        self.process.wait(timeout=TIMEOUT)
+        KEPT_RUNNING["hold_file.exe"] -= 1
+
+
+def failures_are_said(installer, scope):
+    """A folder that cannot be made, a README.txt or a longadd.exe held open: each said with its status, and the
+    install there before is whole."""
+    results = []
+    folder = TEST_ROOT  # no space, which _?= cannot take
+    problems = status_is(run(wine, installer, "/S", scope.switch, "/ADDTOPATH", f"/D={folder}"), 0, "install")
+    results.append(outcome(f"{scope}: installed with /ADDTOPATH", problems))
+    # As an older version's: an update that went ahead would change it.
+    write_file(folder + "\\longadd.exe", read_file(folder + "\\longadd.exe") + b"an older longadd.exe")
+    before = snapshot(scope, folder)
+    too_long = TEST_ROOT + "-toolong\\" + "x" * 256
+    problems = status_is(run(wine, installer, "/S", f"/D={too_long}"), 2, "install")
+    if snapshot(scope, folder) != before:
+        problems.append("the install there before was changed")
+    if os.path.exists(unix_path(TEST_ROOT + "-toolong")):
+        problems.append("a part of the folder was made and left")
+    results.append(outcome(f"{scope}: a folder that cannot be made (a name of 256 characters): status 2, the install "
+                           "there before whole", problems + outside_the_scope(scope)))
+    # README.txt would stay the old one, half an update (2); longadd.exe is in use (5), for the uninstall too.
+    for name, refused in (("README.txt", [("update", [installer, "/S"], 2)]),
+                          ("longadd.exe", [("update", [installer, "/S"], 5),
+                                           ("uninstall", [folder + "\\Uninstall.exe", "/S", f"_?={folder}"], 5)])):
+        problems = []
+        with Held(folder + "\\" + name):
+            for what, command, wanted in refused:
+                problems += status_is(run(wine, *command), wanted, what)
+        if snapshot(scope, folder) != before:
+            problems.append("the install was changed")
+        results.append(outcome(f"{scope}: {name} held open by another program: "
+                               + ", ".join(f"the {what} refused with {wanted}" for what, _, wanted in refused)
+                               + ", nothing changed", problems))
+    problems = status_is(uninstall(folder), 0, "uninstall")
+    results.append(outcome(f"{scope}: once nothing holds them, the uninstall goes through", problems))
+    return results
+
+
+def damaged_installer(installer, scope):
+    """An installer damaged near its end, run with /NCRC so that it does not check itself: status 2, nothing left."""
+    with open(installer, "rb") as file:
+        data = bytearray(file.read())
+    start = len(data) * 97 // 100
+    for at in range(start, start + 16):
+        data[at] ^= 0x5A
+    damaged = os.path.join(os.path.dirname(installer), "damaged.exe")
+    with open(damaged, "wb") as file:
+        file.write(data)
+    problems = status_is(run(wine, damaged, "/S", "/NCRC", scope.switch), 2, "install")
+    if files_in(unix_path(scope.folder)) or registry(scope.uninstall_key) is not None or \
+            start_menu_entries([scope.start_menu]):
+        problems.append(f"left: {sorted(files_in(unix_path(scope.folder)))}, a registration or a shortcut")
+    return [outcome(f"{scope}: a damaged installer with /NCRC: status 2, nothing of it left", problems)]
+
+
+def folder_spellings(installer, scope):
+    """A folder given with a trailing dot, a doubled separator or '..': registered in full, removed whole by the
+    uninstall Apps runs; and a folder that was there before, empty, kept by the uninstall."""
+    results = []
+    for given, full in ((TEST_ROOT + "-dot\\longadd.", TEST_ROOT + "-dot\\longadd"),
+                        (TEST_ROOT + "-dd\\\\longadd", TEST_ROOT + "-dd\\longadd"),
+                        (TEST_ROOT + "-x\\..\\" + ntpath.basename(TEST_ROOT) + "-dotdot\\longadd",
+                         TEST_ROOT + "-dotdot\\longadd")):
+        problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={given}"), 0, "install")
+        location = (registry(scope.uninstall_key) or {}).get("InstallLocation")
+        if location != ("REG_SZ", full):
+            problems.append(f"InstallLocation is {location}, not {full}")
+        if registry(scope.uninstall_key) is not None:
+            problems += status_is(quiet_uninstall(scope, full), 0, "uninstall")
+        if os.path.exists(unix_path(full)) or registry(scope.uninstall_key) is not None:
+            problems.append(f"left: {sorted(files_in(unix_path(full)))} or the registration")
+        results.append(outcome(f"{scope}: /D={given} installs into {full}, which the uninstall removes whole",
+                               problems))
+    folder = TEST_ROOT + "-there-before"
+    os.makedirs(unix_path(folder))
+    problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
+    made = (registry(scope.uninstall_key) or {}).get("MadeFolder")
+    if made != ("REG_DWORD", "0x0"):
+        problems.append(f"MadeFolder is {made}, not 0")
+    problems += status_is(quiet_uninstall(scope, folder + "\\longadd.exe"), 0, "uninstall")
+    if not os.path.isdir(unix_path(folder)) or files_in(unix_path(folder)):
+        problems.append(f"the folder is {sorted(files_in(unix_path(folder))) if os.path.isdir(unix_path(folder)) else 'gone'}")
+    results.append(outcome(f"{scope}: an empty folder there before: kept by the uninstall, emptied", problems))
+    return results
+
+
+def planted_uninstaller(installer, scope):
+    """A program with longadd's name put over the install's Uninstall.exe, then an install elsewhere: never run."""
+    folder, moved = scope.folder, TEST_ROOT + "-moved"
+    problems = status_is(run(wine, installer, "/S", scope.switch), 0, "install")
+    with open(planted, "rb") as file:
+        write_file(folder + "\\Uninstall.exe", file.read())
+    problems += status_is(run(wine, installer, "/S", f"/D={moved}"), 0, "install elsewhere")
+    ran = glob.glob(os.path.join(unix_path(folder), "*.ran"))
+    if ran:
+        problems.append(f"the planted program was run: {ran}")
+    if os.path.exists(unix_path(folder)):
+        problems.append(f"left in the old folder: {sorted(files_in(unix_path(folder)))}")
+    results = [outcome(f"{scope}: an Uninstall.exe put in the install's place is never run, and goes with the install",
+                       problems)]
+    results.append(installed_as_expected(scope, moved, "after that install: one registration, for the new folder"))
+    return results
+
+
 def clean_up():
     """Whatever a case left behind must not meet the next case or the next run in this prefix."""
     for folder in glob.glob(unix_path(TEST_ROOT) + "*") + [unix_path(scope.folder) for scope in SCOPES]:
@@ -683,30 +886,91 @@ def clean_up():
             set_path_value(scope, PATHS_BEFORE[scope.hive])
 
 
-def main():
+SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
+             unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
+             both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller]
+
+
+# winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
+# would write menu entries into $HOME.
+WORKER_ENVIRONMENT = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")
+
+
+def worker(installer, jobs):
+    """Runs its share of the cases, in the prefix of its own that WINEPREFIX names, with a wineserver that stays
+    until it ends; worker 0 also looks at the installer file."""
     global SCOPES
-    SCOPES = make_scopes()
-    for scope in SCOPES:
-        PATHS_BEFORE[scope.hive] = path_value(scope)
-    assert PATHS_BEFORE["HKLM"], "no system PATH to compare with"
-    with tempfile.TemporaryDirectory() as work:
+    # A server that outlives each wine call, so that none waits for the last one to go; it ends a minute after
+    # the last program of its prefix, should this worker itself be ended first.
+    subprocess.run(["wineserver", "-p60"], check=True, timeout=TIMEOUT)
+    results = []
+    try:
+        # Its output to nowhere: wine's services, which it starts, would hold a pipe open as long as they run.
+        booted = subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=600)
+        results.append(outcome(f"wine prefix {os.path.basename(PREFIX)} made", status_is(booted, 0, "wineboot")))
+        SCOPES = make_scopes()
+        for scope in SCOPES:
+            PATHS_BEFORE[scope.hive] = path_value(scope)
+        assert PATHS_BEFORE["HKLM"], "no system PATH to compare with"
+        print(f"{os.path.basename(PREFIX)}: made in {time.monotonic() - STARTED:.0f} s", flush=True)
+        if 0 in jobs:
+            results += the_installer(installer)
+        for job in jobs:
+            scenario, scope = SCENARIOS[job // 2], SCOPES[job % 2]
+            try:
+                results += scenario(installer, scope)
+            except Exception:  # the case fails; the rest of the share still runs
+                results.append(outcome(f"{scope}: {scenario.__name__} ended early", [traceback.format_exc()]))
+            finally:
+                clean_up()
+        print(f"{os.path.basename(PREFIX)}: its {len(jobs)} cases done in {time.monotonic() - STARTED:.0f} s",
+              flush=True)
+    except Exception:  # the prefix could not be set up: its cases are not run, and that fails
+        results.append(outcome(f"{os.path.basename(PREFIX)} set up for its cases", [traceback.format_exc()]))
+    finally:
+        subprocess.run(["wineserver", "-k"], timeout=TIMEOUT)
+    return results
+
+
+def main(only):
+    """Makes the installer, then runs every case of both scopes (or those whose scenario is named in only) in
+    prefixes of their own, side by side, and reports what each found."""
+    with tempfile.TemporaryDirectory(dir=build_dir, prefix="installer-test-") as work:
         installer = make_installer(work)
         results = [outcome("CPack makes the installer", [] if installer else ["no installer made"])]
         if not installer:
             return results
-        results += the_installer(installer)
-        clean_up()  # what an earlier run, stopped half-way, may have left
-        scenarios = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller,
-                     while_running, unknown_switches, tampered_location, foreign_file_in_the_folder,
-                     path_unreadable_at_uninstall, both_scopes]
-        for scenario in scenarios:
-            for scope in SCOPES:
-                try:
-                    results += scenario(installer, scope)
-                finally:
-                    clean_up()
+        jobs = [job for job in range(2 * len(SCENARIOS)) if not only or SCENARIOS[job // 2].__name__ in only]
+        count = max(1, min(len(jobs), 6, os.cpu_count() or 1))
+        workers = []
+        for number in range(count):
+            prefix = os.path.join(work, f"prefix-{number}")
+            os.mkdir(prefix)
+            shares = ",".join(str(job) for job in jobs[number::count])
+            # Each starts its own case lines and tally; its output is read whole once it has ended.
+            log = open(os.path.join(work, f"worker-{number}.log"), "w+b")
+            workers.append((subprocess.Popen([sys.executable, __file__, *sys.argv[1:10], "--worker", installer, shares],
+                                             env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix}, stdout=log,
+                                             stderr=subprocess.STDOUT, start_new_session=True), log))
+        for number, (process, log) in enumerate(workers):
+            status = process.wait()
+            log.seek(0)
+            text = log.read().decode(errors="replace")
+            log.close()
+            lines = text.splitlines()
+            tally = [line for line in lines if re.fullmatch(r"\d+ passed, \d+ failed.*", line)]
+            # The worker's closing tally is this report's to give.
+            print("\n".join(line for line in lines if line not in tally))
+            results += [line.startswith("ok: ") for line in lines if line.startswith(("ok: ", "FAILED: "))]
+            if status not in (0, 1) or len(tally) != 1:
+                results.append(outcome(f"the cases in prefix-{number} ran to their end",
+                                       [f"it ended with status {status} and {len(tally)} closing tallies"]))
     return results
 
 
 if __name__ == "__main__":
-    finish(main())
+    if sys.argv[10:11] == ["--worker"]:
+        finish(worker(sys.argv[11], [int(job) for job in sys.argv[12].split(",") if job]))
+    only = set(sys.argv[11:]) if sys.argv[10:11] == ["--only"] else set()
+    finish(main(only))
