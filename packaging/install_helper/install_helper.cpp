@@ -9,12 +9,18 @@
 //   install_helper path-remove machine|user FOLDER
 //   install_helper path-remove-made machine|user FOLDER
 //   install_helper is-longadd FILE
+//   install_helper is-ours FILE SHIPPED_FOLDER
 //   install_helper folder FOLDER RESULT_FILE
 //   install_helper make-folder FOLDER
 //
 // path-remove-made is for a PATH value that path-add made (status 5): once
 // the folder's entry is off and nothing is left, the value goes too, as it
 // was not there before.
+//
+// is-ours tells whether a file of the install's names is longadd's, even
+// where no registration or uninstaller says so: a program by its version
+// information, a text by being the same, byte for byte, as the one in
+// SHIPPED_FOLDER (the installer's own copy).
 //
 // folder writes the folder's full path into RESULT_FILE (UTF-16LE, no
 // terminator), or exits with folder_refused plus the reason
@@ -27,6 +33,7 @@
 // only DLLs from System32 (see wmain). Its exit status says what happened
 // (see helper_status).
 
+#include <cstring>
 #include <cwchar>
 
 #include <windows.h>
@@ -169,6 +176,48 @@ helper_status is_longadd(const wchar_t *file)
     return status;
 }
 
+// Whether the two files hold the same bytes; a file too large to be one of
+// the install's texts holds none of them.
+bool same_bytes(const wchar_t *file, const wchar_t *other)
+{
+    static unsigned char contents[2][256 * 1024];
+    const wchar_t *names[2] = {file, other};
+    DWORD sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const HANDLE handle = CreateFileW(names[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        // One byte more than the buffer holds shows a file too large.
+        const bool read = ReadFile(handle, contents[i], sizeof contents[i], &sizes[i], nullptr) != 0;
+        CloseHandle(handle);
+        if (!read || sizes[i] == sizeof contents[i]) {
+            return false;
+        }
+    }
+    return sizes[0] == sizes[1] && std::memcmp(contents[0], contents[1], sizes[0]) == 0;
+}
+
+helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
+{
+    static wchar_t shipped[path_capacity + 1];
+    const wchar_t *name = std::wcsrchr(file, L'\\');
+    name = name != nullptr ? name + 1 : file;
+    switch (ownership_mark(name)) {
+    case mark::version_information:
+        return is_longadd(file);
+    case mark::shipped_bytes:
+        if (std::swprintf(shipped, path_capacity + 1, L"%ls\\%ls", shipped_folder, name) < 0) {
+            return failed;
+        }
+        return same_bytes(file, shipped) ? done : nothing_to_do;
+    case mark::none:
+        break;
+    }
+    return nothing_to_do;
+}
+
 // A folder of Windows' own, as a full path, into buffer; nullptr where
 // there is none.
 const wchar_t *known_folder(REFKNOWNFOLDERID id, wchar_t (&buffer)[MAX_PATH + 1])
@@ -286,6 +335,9 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 3 && std::wcscmp(argv[1], L"is-longadd") == 0) {
         return is_longadd(argv[2]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"is-ours") == 0) {
+        return is_ours(argv[2], argv[3]);
     }
     if (argc == 4 && std::wcscmp(argv[1], L"folder") == 0) {
         return check_folder(argv[2], argv[3]);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include <windows.h>
+
 namespace {
 
 struct node {
@@ -110,4 +112,18 @@ bool version_product_name(const unsigned char *block, std::size_t size, const wc
                    });
                });
     });
+}
+
+mark ownership_mark(const wchar_t *name)
+{
+    const auto is = [name](const wchar_t *other) {
+        return CompareStringOrdinal(name, -1, other, -1, TRUE) == CSTR_EQUAL;
+    };
+    if (is(L"longadd.exe") || is(L"Uninstall.exe")) {
+        return mark::version_information;
+    }
+    if (is(L"README.txt") || is(L"LICENSE.txt")) {
+        return mark::shipped_bytes;
+    }
+    return mark::none;
 }

@@ -12,3 +12,12 @@
 // characters without the terminator. Returns false for a block that is
 // damaged or has no ProductName.
 bool version_product_name(const unsigned char *block, std::size_t size, const wchar_t **name, std::size_t *length);
+
+// How a file of the install's is known for longadd's when nothing else says
+// so: its programs carry longadd's version information, its texts are the
+// bytes a release shipped; a file of another name is never longadd's.
+enum class mark { version_information, shipped_bytes, none };
+
+// The mark that tells longadd's file of this name (longadd.exe,
+// Uninstall.exe, README.txt, LICENSE.txt, in any case) from another's.
+mark ownership_mark(const wchar_t *name);

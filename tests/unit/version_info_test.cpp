@@ -117,4 +117,21 @@ TEST(VersionInfo, ADamagedBlockNamesNothingAndIsNotReadPastItsEnd)
     }
 }
 
+TEST(VersionInfo, EachFileOfTheInstallIsKnownByItsOwnMark)
+{
+    const struct {
+        const wchar_t *name;
+        mark expected;
+    } rows[] = {
+        {L"longadd.exe", mark::version_information}, {L"UNINSTALL.EXE", mark::version_information},
+        {L"README.txt", mark::shipped_bytes},        {L"license.TXT", mark::shipped_bytes},
+        {L"longadd.exe.bak", mark::none},            {L"README.md", mark::none},
+        {L"notes.txt", mark::none},                  {L"", mark::none},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(static_cast<int>(ownership_mark(row.name)), static_cast<int>(row.expected))
+            << std::wstring(row.name).c_str();
+    }
+}
+
 }  // namespace

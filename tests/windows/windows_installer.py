@@ -869,6 +869,24 @@ def planted_uninstaller(installer, scope):
     return results
 
 
+def repair(installer, scope):
+    """An install whose Uninstall.exe or registration is gone, or that the waiting uninstall has left: installing
+    into its folder again repairs it, as the files left carry longadd's mark."""
+    results = []
+    folder = TEST_ROOT
+    for what, damage in (("its Uninstall.exe deleted", lambda: os.remove(unix_path(folder + "\\Uninstall.exe"))),
+                         ("its registration under Apps deleted",
+                          lambda: run(wine, "reg", "delete", scope.uninstall_key, "/f")),
+                         ("the Uninstall.exe that the waiting uninstall leaves",
+                          lambda: run(wine, folder + "\\Uninstall.exe", "/S", f"_?={folder}"))):
+        problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
+        damage()
+        problems += status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install again")
+        results.append(outcome(f"{scope}: an install with {what}: installing again repairs it", problems))
+        results.append(installed_as_expected(scope, folder, f"after the repair of an install with {what}"))
+    return results
+
+
 def clean_up():
     """Whatever a case left behind must not meet the next case or the next run in this prefix."""
     for folder in glob.glob(unix_path(TEST_ROOT) + "*") + [unix_path(scope.folder) for scope in SCOPES]:
@@ -888,7 +906,7 @@ def clean_up():
 
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
-             both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller]
+             both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair]
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
