@@ -10,6 +10,7 @@
 //   install_helper path-remove-made machine|user FOLDER
 //   install_helper is-longadd FILE
 //   install_helper is-ours FILE SHIPPED_FOLDER
+//   install_helper shortcut-leads-to SHORTCUT PROGRAM
 //   install_helper folder FOLDER RESULT_FILE
 //   install_helper make-folder FOLDER
 //
@@ -21,6 +22,9 @@
 // where no registration or uninstaller says so: a program by its version
 // information, a text by being the same, byte for byte, as the one in
 // SHIPPED_FOLDER (the installer's own copy).
+//
+// shortcut-leads-to tells whether a shortcut (.lnk) starts PROGRAM, so that
+// the install changes only a shortcut of its own.
 //
 // folder writes the folder's full path into RESULT_FILE (UTF-16LE, no
 // terminator), or exits with folder_refused plus the reason
@@ -39,7 +43,9 @@
 #include <windows.h>
 
 #include <knownfolders.h>
+#include <objidl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include "install_folder.h"
 #include "path_list.h"
@@ -218,6 +224,39 @@ helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
     return nothing_to_do;
 }
 
+// Whether two full paths name the same file, as Windows spells them.
+bool same_path(const wchar_t *path, const wchar_t *other)
+{
+    static wchar_t full[2][path_capacity + 1];
+    return full_folder_path(path, full[0], path_capacity + 1) == folder_verdict::usable &&
+           full_folder_path(other, full[1], path_capacity + 1) == folder_verdict::usable &&
+           CompareStringOrdinal(full[0], -1, full[1], -1, TRUE) == CSTR_EQUAL;
+}
+
+helper_status shortcut_leads_to(const wchar_t *shortcut, const wchar_t *program)
+{
+    static wchar_t target[path_capacity + 1];
+    bool leads = false;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return failed;
+    }
+    IShellLinkW *link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void **>(&link)))) {
+        IPersistFile *file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))) {
+            // The target as stored: the shortcut is read, never followed.
+            leads = SUCCEEDED(file->Load(shortcut, STGM_READ)) &&
+                    link->GetPath(target, path_capacity + 1, nullptr, SLGP_RAWPATH) == S_OK &&
+                    same_path(target, program);
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return leads ? done : nothing_to_do;
+}
+
 // A folder of Windows' own, as a full path, into buffer; nullptr where
 // there is none.
 const wchar_t *known_folder(REFKNOWNFOLDERID id, wchar_t (&buffer)[MAX_PATH + 1])
@@ -338,6 +377,9 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 4 && std::wcscmp(argv[1], L"is-ours") == 0) {
         return is_ours(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"shortcut-leads-to") == 0) {
+        return shortcut_leads_to(argv[2], argv[3]);
     }
     if (argc == 4 && std::wcscmp(argv[1], L"folder") == 0) {
         return check_folder(argv[2], argv[3]);

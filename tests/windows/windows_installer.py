@@ -887,6 +887,32 @@ def repair(installer, scope):
     return results
 
 
+def users_shortcut(installer, scope):
+    """A longadd.lnk of the user's own in the Start menu, starting a longadd.exe elsewhere: neither the install
+    nor the uninstall touches it."""
+    elsewhere, folder = TEST_ROOT + "-elsewhere", TEST_ROOT
+    # A real shortcut, made by Windows' own calls: an install's, left behind by the install it came with.
+    problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={elsewhere}"), 0, "install elsewhere")
+    shortcuts = start_menu_entries([scope.start_menu])
+    with open(shortcuts[0], "rb") as file:
+        users = file.read()
+    problems += status_is(uninstall(elsewhere), 0, "uninstall elsewhere")
+    with open(shortcuts[0], "wb") as file:
+        file.write(users)
+    for what, step in (("install", lambda: run(wine, installer, "/S", scope.switch, f"/D={folder}")),
+                       ("uninstall", lambda: uninstall(folder))):
+        problems += status_is(step(), 0, what)
+        if not os.path.exists(shortcuts[0]) or read_bytes(shortcuts[0]) != users:
+            problems.append(f"the user's shortcut changed with the {what}")
+    return [outcome(f"{scope}: the user's own longadd.lnk, starting another longadd.exe: kept by the install and "
+                    "the uninstall", problems)]
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
 def clean_up():
     """Whatever a case left behind must not meet the next case or the next run in this prefix."""
     for folder in glob.glob(unix_path(TEST_ROOT) + "*") + [unix_path(scope.folder) for scope in SCOPES]:
@@ -906,7 +932,8 @@ def clean_up():
 
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
-             both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair]
+             both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
+             users_shortcut]
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
