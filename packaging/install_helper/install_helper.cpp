@@ -11,6 +11,7 @@
 //   install_helper is-longadd FILE
 //   install_helper is-ours FILE SHIPPED_FOLDER
 //   install_helper shortcut-leads-to SHORTCUT PROGRAM
+//   install_helper registered-folder machine|user RESULT_FILE
 //   install_helper folder FOLDER RESULT_FILE
 //   install_helper make-folder FOLDER
 //
@@ -25,6 +26,10 @@
 //
 // shortcut-leads-to tells whether a shortcut (.lnk) starts PROGRAM, so that
 // the install changes only a shortcut of its own.
+//
+// registered-folder writes the folder that the scope's registration under
+// Apps names into RESULT_FILE, as folder does, with done for this release's
+// layout, first_release for the first release's, nothing_to_do for none.
 //
 // folder writes the folder's full path into RESULT_FILE (UTF-16LE, no
 // terminator), or exits with folder_refused plus the reason
@@ -49,6 +54,7 @@
 
 #include "install_folder.h"
 #include "path_list.h"
+#include "registration.h"
 #include "version_info.h"
 
 namespace {
@@ -60,6 +66,7 @@ enum helper_status : int {
     too_long = 3,       // PATH would pass what a variable holds: not written
     failed = 4,         // the key could not be opened or written, or a wrong command line
     made = 5,           // added, into a PATH value it made, there being none
+    first_release = 6,  // registered as the first release registered it
     folder_refused = 10,  // plus the folder_verdict: no folder to install into
 };
 
@@ -271,6 +278,53 @@ const wchar_t *known_folder(REFKNOWNFOLDERID id, wchar_t (&buffer)[MAX_PATH + 1]
     return found;
 }
 
+// Writes text into file as UTF-16LE without a terminator, as NSIS reads it.
+bool write_result(const wchar_t *file_name, const wchar_t *text)
+{
+    const HANDLE file = CreateFileW(file_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const DWORD size = static_cast<DWORD>(std::wcslen(text) * sizeof(wchar_t));
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, text, size, &written, nullptr) && written == size;
+    return CloseHandle(file) && wrote;
+}
+
+// A string value of the scope's registration under Apps into value; "" where
+// there is none.
+void registration_value(HKEY root, const wchar_t *name, wchar_t (&value)[path_capacity + 1])
+{
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\longadd", name,
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size) != ERROR_SUCCESS) {
+        value[0] = L'\0';
+    }
+}
+
+int find_registered_folder(const wchar_t *scope, const wchar_t *result_file)
+{
+    static wchar_t install_location[path_capacity + 1], uninstall_string[path_capacity + 1],
+        folder[path_capacity + 1];
+    HKEY root = HKEY_LOCAL_MACHINE;
+    if (std::wcscmp(scope, L"user") == 0) {
+        root = HKEY_CURRENT_USER;
+    } else if (std::wcscmp(scope, L"machine") != 0) {
+        return failed;
+    }
+    registration_value(root, L"InstallLocation", install_location);
+    registration_value(root, L"UninstallString", uninstall_string);
+    const registered_by found = registered_folder(install_location, uninstall_string, folder, path_capacity + 1);
+    if (found == registered_by::none) {
+        return nothing_to_do;
+    }
+    if (!write_result(result_file, folder)) {
+        return failed;
+    }
+    return found == registered_by::install_location ? done : first_release;
+}
+
 int check_folder(const wchar_t *folder, const wchar_t *result_file)
 {
     static wchar_t full[path_capacity + 1];
@@ -288,15 +342,7 @@ int check_folder(const wchar_t *folder, const wchar_t *result_file)
     if (verdict != folder_verdict::usable) {
         return folder_refused + static_cast<int>(verdict);
     }
-    const HANDLE file = CreateFileW(result_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return failed;
-    }
-    const DWORD size = static_cast<DWORD>(std::wcslen(full) * sizeof(wchar_t));
-    DWORD written = 0;
-    const bool wrote = WriteFile(file, full, size, &written, nullptr) && written == size;
-    return CloseHandle(file) && wrote ? done : failed;
+    return write_result(result_file, full) ? done : failed;
 }
 
 // Makes folder (a full path) with every missing level, and proves that a
@@ -380,6 +426,9 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 4 && std::wcscmp(argv[1], L"shortcut-leads-to") == 0) {
         return shortcut_leads_to(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"registered-folder") == 0) {
+        return find_registered_folder(argv[2], argv[3]);
     }
     if (argc == 4 && std::wcscmp(argv[1], L"folder") == 0) {
         return check_folder(argv[2], argv[3]);

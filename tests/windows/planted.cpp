@@ -1,6 +1,8 @@
-// Stands in for a program that a user put in place of longadd's
-// uninstaller: it carries longadd's product name (planted.rc) and, if
-// anything runs it, leaves a file beside itself that says so, NAME.ran.
+// Stands in for a program that must never run: one that a user put in
+// place of longadd's uninstaller, carrying longadd's product name
+// (planted.rc), or, built without it, the first release's uninstaller,
+// which carried no version information. If anything runs it, it leaves a
+// file beside itself that says so, NAME.ran.
 
 #include <cwchar>
 

@@ -32,7 +32,8 @@ the run, with a wineserver of its own that stays until the share is done.
 To run some of them alone, name their functions after --only.
 
     windows_installer.py CPACK BUILD_DIR WINE PE_RESOURCES_EXE REGISTRY_VALUE_EXE HOMEPAGE_FILE VERSION
-                         HOLD_FILE_EXE PLANTED_EXE [--only SCENARIO...]
+                         HOLD_FILE_EXE PLANTED_EXE PLANTED_PLAIN_EXE MAKE_SHORTCUT_EXE LONGADD_EXE
+                         [--only SCENARIO...]
 """
 import collections
 import glob
@@ -52,7 +53,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from polling import wait_until
 from report import finish, outcome
 
-cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file, planted = sys.argv[1:10]
+ARGUMENTS = sys.argv[1:13]
+cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file, planted, planted_plain, \
+    make_shortcut, built_longadd = ARGUMENTS
 TIMEOUT = 120
 STARTED = time.monotonic()
 PREFIX = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
@@ -234,18 +237,22 @@ def path_value(scope):
     return kind, text[:-1] if text.endswith("\0") else text
 
 
+def set_value(hive, subkey, name, kind, text):
+    """Sets one string value to exactly this, of any length."""
+    with tempfile.TemporaryDirectory() as folder:
+        data_file = os.path.join(folder, "value.bin")
+        with open(data_file, "wb") as file:
+            file.write((text + "\0").encode("utf-16-le"))
+        done = run(wine, registry_value, "set", hive, subkey, name, kind, data_file)
+    assert done.returncode == 0, f"registry_value set {name}: {done.stdout!r} {done.stderr!r}"
+
+
 def set_path_value(scope, value):
     """Sets the scope's PATH to exactly this, of any length, or removes it (None)."""
     if value is None:
         run(wine, registry_value, "delete", scope.hive, scope.environment_subkey, "Path")
     else:
-        kind, text = value
-        with tempfile.TemporaryDirectory() as folder:
-            data_file = os.path.join(folder, "path.bin")
-            with open(data_file, "wb") as file:
-                file.write((text + "\0").encode("utf-16-le"))
-            assert run(wine, registry_value, "set", scope.hive, scope.environment_subkey, "Path", kind,
-                       data_file).returncode == 0
+        set_value(scope.hive, scope.environment_subkey, "Path", *value)
     assert path_value(scope) == value, "PATH not set as asked"
 
 
@@ -913,6 +920,95 @@ def read_bytes(path):
         return file.read()
 
 
+# What each earlier release put on a machine, as its installer left it. The first, CPack's own installer, was
+# always for all users: files of other names, a registration without InstallLocation and with its values all
+# strings, a key of the vendor's and a Start-menu folder of two shortcuts. The second, this project's own
+# installer before the two scopes: today's layout for all users, without the values added since.
+FIRST_RELEASE_FOLDER = "C:\\Program Files\\longadd"
+FIRST_RELEASE_VENDOR_KEY = r"Software\the longadd developers\longadd"
+ALL_USERS_PROGRAMS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
+
+
+def put_release(folder, uninstaller, files, strings, numbers, shortcuts):
+    """An earlier release's install for all users, written as its installer left it; a stand-in for its
+    uninstaller, which must never run."""
+    with open(built_longadd, "rb") as file:  # it carried longadd's version information as this one does
+        write_file(folder + "\\longadd.exe", file.read())
+    with open(uninstaller, "rb") as file:
+        write_file(folder + "\\Uninstall.exe", file.read())
+    for name, data in files.items():
+        write_file(folder + "\\" + name, data)
+    for name, text in strings.items():
+        set_value("HKLM", UNINSTALL_SUBKEY, name, "REG_SZ", text)
+    for name, number in numbers.items():
+        run(wine, "reg", "add", f"HKLM\\{UNINSTALL_SUBKEY}", "/v", name, "/t", "REG_DWORD", "/d", str(number), "/f")
+    for shortcut, program in shortcuts:
+        os.makedirs(os.path.dirname(unix_path(shortcut)), exist_ok=True)
+        done = run(wine, make_shortcut, shortcut, program)
+        assert done.returncode == 0, f"make_shortcut: {done.stderr!r}"
+
+
+def first_release(installer, scope):
+    """The first release's install, upgraded by an install for all users (in its folder) or for the user alone:
+    one registration afterwards, and nothing of the first release left."""
+    folder = FIRST_RELEASE_FOLDER
+    put_release(folder, planted_plain, {"README.md": b"# longadd\n\nAdds two long numbers.\n", "LICENSE": b"MIT License\n"},
+                {"DisplayName": "longadd", "DisplayVersion": version, "Publisher": "the longadd developers",
+                 "UninstallString": f'"{folder}\\Uninstall.exe"', "NoRepair": "1", "NoModify": "1",
+                 "DisplayIcon": f"{folder}\\longadd.exe", "StartMenu": "longadd", "DoNotAddToPath": "1",
+                 "AddToPathAllUsers": "0", "AddToPathCurrentUser": "0"}, {},
+                [(ALL_USERS_PROGRAMS + "\\longadd\\longadd.lnk", folder + "\\longadd.exe"),
+                 (ALL_USERS_PROGRAMS + "\\longadd\\Uninstall.lnk", folder + "\\Uninstall.exe")])
+    run(wine, "reg", "add", f"HKLM\\{FIRST_RELEASE_VENDOR_KEY}", "/ve", "/d", folder, "/f")
+    run(wine, "reg", "add", f"HKLM\\{FIRST_RELEASE_VENDOR_KEY}", "/v", "Start Menu Folder", "/d", "longadd", "/f")
+    switches = [] if scope is SCOPES[0] else [scope.switch]
+    problems = status_is(run(wine, installer, "/S", *switches), 0, "install")
+    if glob.glob(os.path.join(unix_path(folder), "*.ran")):
+        problems.append("the first release's Uninstall.exe was run")
+    left = files_in(unix_path(folder)) & {"README.md", "LICENSE"}
+    if left:
+        problems.append(f"left in {folder}: {sorted(left)}")
+    if os.path.exists(unix_path(ALL_USERS_PROGRAMS + "\\longadd")):
+        problems.append("the first release's Start-menu folder is still there")
+    if registry(r"HKLM\Software\the longadd developers") is not None:
+        problems.append("the first release's vendor key is still there")
+    results = [outcome(f"{scope}: an install {'in its place' if switches == [] else 'for the current user'} "
+                       "upgrades the first release's: nothing of it is left", problems)]
+    results.append(installed_as_expected(scope, scope.folder, "after the upgrade from the first release: one "
+                                                              "registration, the files and one shortcut"))
+    return results
+
+
+def second_release(installer, scope):
+    """The second release's install for all users, with its folder on PATH: an update without a switch keeps its
+    folder and its PATH choice, and the uninstall then gives PATH back."""
+    if scope is not SCOPES[0]:
+        return []  # it installed for all users alone
+    folder = TEST_ROOT + "-second"
+    kind, text = PATHS_BEFORE[scope.hive]
+    set_path_value(scope, (kind, f"{text};{folder}"))
+    put_release(folder, planted, {"README.txt": b"longadd 1.0.0\r\n=============\r\n", "LICENSE.txt": b"MIT License\r\n"},
+                {"DisplayName": "longadd", "DisplayVersion": version, "Publisher": "the longadd developers",
+                 "DisplayIcon": f"{folder}\\longadd.exe", "InstallLocation": folder,
+                 "UninstallString": f'"{folder}\\Uninstall.exe"', "QuietUninstallString": f'"{folder}\\Uninstall.exe" /S',
+                 "URLInfoAbout": HOMEPAGE.decode()},
+                {"NoModify": 1, "NoRepair": 1, "AddedToPath": 1, "EstimatedSize": 60},
+                [(ALL_USERS_PROGRAMS + "\\longadd.lnk", folder + "\\longadd.exe")])
+    problems = status_is(run(wine, installer, "/S"), 0, "update")
+    if glob.glob(os.path.join(unix_path(folder), "*.ran")):
+        problems.append("the second release's Uninstall.exe was run")
+    if path_entries(scope).count(folder.lower()) != 1 or added_to_path_recorded(scope) != 1:
+        problems.append(f"PATH is {briefly(path_value(scope))}, AddedToPath {added_to_path_recorded(scope)}")
+    results = [outcome(f"{scope}: an update without a switch of the second release's install: its folder and "
+                       "its PATH entry kept", problems)]
+    results.append(installed_as_expected(scope, folder, "after the update of the second release's install"))
+    problems = status_is(quiet_uninstall(scope, folder), 0, "uninstall")
+    if path_value(scope) != PATHS_BEFORE[scope.hive]:
+        problems.append(f"PATH is {briefly(path_value(scope))}")
+    results.append(outcome(f"{scope}: then the uninstall gives PATH back as it was before that release", problems))
+    return results
+
+
 def clean_up():
     """Whatever a case left behind must not meet the next case or the next run in this prefix."""
     for folder in glob.glob(unix_path(TEST_ROOT) + "*") + [unix_path(scope.folder) for scope in SCOPES]:
@@ -933,7 +1029,7 @@ def clean_up():
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
              both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
-             users_shortcut]
+             users_shortcut, first_release, second_release]
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
@@ -995,7 +1091,7 @@ def main(only):
             shares = ",".join(str(job) for job in jobs[number::count])
             # Each starts its own case lines and tally; its output is read whole once it has ended.
             log = open(os.path.join(work, f"worker-{number}.log"), "w+b")
-            workers.append((subprocess.Popen([sys.executable, __file__, *sys.argv[1:10], "--worker", installer, shares],
+            workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, shares],
                                              env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix}, stdout=log,
                                              stderr=subprocess.STDOUT, start_new_session=True), log))
         for number, (process, log) in enumerate(workers):
@@ -1015,7 +1111,7 @@ def main(only):
 
 
 if __name__ == "__main__":
-    if sys.argv[10:11] == ["--worker"]:
-        finish(worker(sys.argv[11], [int(job) for job in sys.argv[12].split(",") if job]))
-    only = set(sys.argv[11:]) if sys.argv[10:11] == ["--only"] else set()
+    if sys.argv[13:14] == ["--worker"]:
+        finish(worker(sys.argv[14], [int(job) for job in sys.argv[15].split(",") if job]))
+    only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()
     finish(main(only))
