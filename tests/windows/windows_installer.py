@@ -71,6 +71,8 @@ with open(homepage_file, "rb") as file:
 SUM_SHOWN = (b"\n\t\t\t\t " + HOMEPAGE + b" \n\n\n\n enter Long number 1 :  enter Long number 2 : "
              b"\n     579\n\n")
 ICON_SIZES = "16 32 48 256"
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "NSIS.template.in")) as file:
+    UNINSTALLER_KIB = int(re.search(r"^!define UNINSTALLER_KIB (\d+)$", file.read(), re.MULTILINE).group(1))
 
 
 def commit_year():
@@ -416,6 +418,11 @@ def life_cycle(installer, scope):
     uninstaller_icon = icon_sizes(first + "\\Uninstall.exe")
     if uninstaller_icon != ICON_SIZES:
         problems.append(f"Uninstall.exe's icon has the sizes {uninstaller_icon!r}")
+    # The wizard's "Space required" counts Uninstall.exe, which no File line does, by this figure.
+    uninstaller_kib = (os.path.getsize(unix_path(first + "\\Uninstall.exe")) + 1023) // 1024
+    if not UNINSTALLER_KIB - 8 <= uninstaller_kib <= UNINSTALLER_KIB:
+        problems.append(f"Uninstall.exe is {uninstaller_kib} KiB: set UNINSTALLER_KIB in NSIS.template.in, now "
+                        f"{UNINSTALLER_KIB}, to that or up to 8 more")
     results.append(outcome(f"{scope}: the installed files carry their version information, icon and manifest",
                            problems))
 
