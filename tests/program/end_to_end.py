@@ -15,6 +15,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+import dialogue_texts
 from report import finish, outcome
 
 TIMEOUT = 60
@@ -31,14 +32,13 @@ def parse_args():
 ARGS = parse_args()
 COMMAND = ARGS.emulator.split() + [ARGS.program]
 ON_WINE = bool(ARGS.emulator)
-with open(ARGS.homepage_file, "rb") as homepage_file:
-    BANNER = b"\n\t\t\t\t " + homepage_file.read().rstrip(b"\n") + b" \n\n\n\n "
-FIRST = b"enter Long number 1 : "
-PROMPTS = BANNER + FIRST + b" enter Long number 2 : "
+HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)
+BANNER = dialogue_texts.banner(HOMEPAGE)
+FIRST = dialogue_texts.FIRST_PROMPT
 
 
 def result(digits):
-    return PROMPTS + b"\n     " + digits + b"\n\n"
+    return dialogue_texts.piped_run(HOMEPAGE, digits)
 
 
 def warning(which):

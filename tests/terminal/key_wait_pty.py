@@ -26,21 +26,21 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+import dialogue_texts
 import polling
 from job_control import slowed
 from report import finish, outcome, skip
 
 TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
-with open(sys.argv[2], "rb") as homepage_file:  # the banner's address, as the build wrote it
-    HOMEPAGE = homepage_file.read().rstrip(b"\n")
+HOMEPAGE = dialogue_texts.read_homepage(sys.argv[2])  # the banner's address, as the build wrote it
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
-FIRST_PROMPT = b"enter Long number 1 : "
-SECOND_PROMPT = b" enter Long number 2 : "
-RESULT_LINE = b"\r\n     579\r\n\r\n"
+FIRST_PROMPT = dialogue_texts.FIRST_PROMPT
+SECOND_PROMPT = dialogue_texts.SECOND_PROMPT
+RESULT_LINE = dialogue_texts.on_a_terminal(dialogue_texts.result_line(b"579"))
 # The screen, the terminal's echo of the typed numbers included.
-SCREEN = (b"\r\n\t\t\t\t " + HOMEPAGE + b" \r\n\r\n\r\n\r\n " + FIRST_PROMPT + b"123\r\n"
-          + SECOND_PROMPT + b"456\r\n" + RESULT_LINE)
+SCREEN = dialogue_texts.on_a_terminal(dialogue_texts.banner(HOMEPAGE) + FIRST_PROMPT + b"123\n" + SECOND_PROMPT
+                                      + b"456\n" + dialogue_texts.result_line(b"579"))
 
 
 wait_until = functools.partial(polling.wait_until, timeout=TIMEOUT)
@@ -587,6 +587,10 @@ CASES = [
 
 
 if __name__ == "__main__":
+    # Every case waits for this dialogue: one that differs fails here, at once.
+    differs = dialogue_texts.piped_run_differs([PROGRAM], HOMEPAGE)
+    if differs:
+        finish([outcome("longadd shows the dialogue that the cases wait for", [differs])])
     # Locking a terminal's mode bits takes root (CAP_SYS_ADMIN).
     skipped = [case for case in CASES if case.locked_lflag and os.geteuid() != 0]
     for case in skipped:

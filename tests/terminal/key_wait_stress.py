@@ -36,12 +36,14 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+import dialogue_texts
 import polling
 from job_control import become_shell, slowed, start_job
 
 SETTLE = 20.0  # the longest a slowed job may take for one step
 DELAYS_US = (0, 300, 1000, 3000)  # per system call
-RESULT_LINE = b"     3\r\n\r\n"
+# The sum's line of 1 + 2 on the terminal, from its five spaces on.
+RESULT_LINE = dialogue_texts.on_a_terminal(dialogue_texts.result_line(b"3")).lstrip(b"\r\n")
 
 
 # Finely, so that the next step follows the one awaited closely.

@@ -7,7 +7,7 @@ program then waits, and ends the wait with one key; the exit status must be 0.
 One case runs longadd.exe from a batch file whose next line reads a line of
 the same console, to see that a paste during the wait does not reach it.
 
-    windows_console.py WINE PROGRAM
+    windows_console.py WINE PROGRAM HOMEPAGE_FILE
 """
 import itertools
 import os
@@ -19,9 +19,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+import dialogue_texts
 from report import finish, outcome
 
 WINE, PROGRAM = sys.argv[1], sys.argv[2]
+HOMEPAGE = dialogue_texts.read_homepage(sys.argv[3])
+# As the console shows them: capture-pane drops the spaces that end a line.
+FIRST_PROMPT = dialogue_texts.FIRST_PROMPT.decode().rstrip()
+SECOND_PROMPT = dialogue_texts.SECOND_PROMPT.decode().strip()
+RESULT = dialogue_texts.RESULT_LEAD.decode().lstrip("\n") + "579"
 TIMEOUT = 60.0
 
 
@@ -77,14 +83,14 @@ class Console:
 
 
 def type_numbers(console, problems):
-    if not console.shows("enter Long number 1 :"):
+    if not console.shows(FIRST_PROMPT):
         problems.append("no first prompt")
     console.tmux("send-keys", "123", "Enter")
-    if not console.shows("enter Long number 2 :"):
+    if not console.shows(SECOND_PROMPT):
         problems.append("no second prompt")
     console.tmux("send-keys", "456", "Enter")
-    if not console.wait_for(lambda: "     579" in [line.rstrip() for line in console.screen()]):
-        problems.append("no result line '     579': " + repr(console.screen()))
+    if not console.wait_for(lambda: RESULT in [line.rstrip() for line in console.screen()]):
+        problems.append(f"no result line {RESULT!r}: " + repr(console.screen()))
     time.sleep(1.0)
 
 
@@ -145,4 +151,8 @@ CASES = [
 
 
 if __name__ == "__main__":
+    # Every case waits for this dialogue: one that differs fails here, at once.
+    differs = dialogue_texts.piped_run_differs([WINE, PROGRAM], HOMEPAGE)
+    if differs:
+        finish([outcome("longadd.exe shows the dialogue that the cases wait for", [differs])])
     finish([run_case(*case) for case in CASES] + [paste_case()])

@@ -50,6 +50,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+import dialogue_texts
 from polling import wait_until
 from report import finish, outcome
 
@@ -66,10 +67,8 @@ VENDOR_KEYS = [rf"{hive}\Software\{vendor}" for hive in ("HKLM", "HKCU")
 PUBLISHER = "The longadd developers"
 INSTALLED_FILES = {"longadd.exe", "README.txt", "LICENSE.txt", "Uninstall.exe"}
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-with open(homepage_file, "rb") as file:
-    HOMEPAGE = file.read().rstrip(b"\n")
-SUM_SHOWN = (b"\n\t\t\t\t " + HOMEPAGE + b" \n\n\n\n enter Long number 1 :  enter Long number 2 : "
-             b"\n     579\n\n")
+HOMEPAGE = dialogue_texts.read_homepage(homepage_file)
+SUM_SHOWN = dialogue_texts.piped_run(HOMEPAGE, b"579")
 ICON_SIZES = "16 32 48 256"
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "NSIS.template.in")) as file:
     UNINSTALLER_KIB = int(re.search(r"^!define UNINSTALLER_KIB (\d+)$", file.read(), re.MULTILINE).group(1))
@@ -620,7 +619,7 @@ def while_running(installer, scope):
     try:
         # It shows the first prompt before it reads: running from then on.
         shown = b""
-        while b"enter Long number 1" not in shown:
+        while dialogue_texts.FIRST_PROMPT not in shown:
             piece = program.stdout.read1(4096)
             if not piece:
                 return results + [outcome(f"{scope}: longadd.exe runs", [f"it ended: {shown!r}"])]
