@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Checks each figure in the README's "Figures" against what it measures: the
+sizes of the files as shipped, rounded to the KiB as written, and the
+instruction counts and ratios of bench/instructions.sh, within the rounding
+that the README states. A figure that differs fails, by name, with the
+figure it should be.
+
+    readme_figures.py README PACKAGES_ZIP_DIR PACKAGES_TGZ_DIR PACKAGES_DEB_DIR
+                      STATIC_PROGRAM STATIC_FLOOR DYNAMIC_PROGRAM DYNAMIC_FLOOR
+"""
+import glob
+import io
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
+
+from report import finish, outcome
+
+readme, zip_dir, tgz_dir, deb_dir, static_program, static_floor, dynamic_program, dynamic_floor = sys.argv[1:9]
+INSTRUCTIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "instructions.sh")
+
+with open(readme) as file:
+    text = file.read()
+figures = " ".join(text.split("## Figures", 1)[1].split("\n## ", 1)[0].split())  # one line, spaces folded
+
+
+def one(pattern, what):
+    found = re.search(pattern, figures)
+    if not found:
+        sys.exit(f"readme_figures.py: the README's Figures no longer say {what}")
+    return found.groups()
+
+
+def only(pattern):
+    found = glob.glob(pattern)
+    assert len(found) == 1, f"not one file {pattern}: {found}"
+    return found[0]
+
+
+def kib(size):
+    return (size + 512) // 1024
+
+
+# What each size figure names, and how large that file is as shipped.
+zip_file = only(os.path.join(zip_dir, "longadd-*-Windows.zip"))
+with zipfile.ZipFile(zip_file) as archive:
+    exe_size = next(item.file_size for item in archive.infolist() if item.filename.endswith("/longadd.exe"))
+tgz_file = only(os.path.join(tgz_dir, "longadd-*.tar.gz"))
+with tarfile.open(tgz_file) as archive:
+    static_size = next(item.size for item in archive.getmembers() if item.name.endswith("/bin/longadd"))
+deb_file = only(os.path.join(deb_dir, "longadd_*.deb"))
+contents = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb_file], capture_output=True, check=True).stdout
+with tarfile.open(fileobj=io.BytesIO(contents)) as archive:
+    dynamic_size = next(item.size for item in archive.getmembers() if item.name.endswith("usr/bin/longadd"))
+sizes = {
+    "longadd.exe": exe_size,
+    "the installer": os.path.getsize(only(os.path.join(zip_dir, "longadd-*-Windows.exe"))),
+    "the .zip": os.path.getsize(zip_file),
+    "the .tar.gz": os.path.getsize(tgz_file),
+    "the .tar.gz's static longadd": static_size,
+    "the .deb": os.path.getsize(deb_file),
+    "the .deb's longadd": dynamic_size,
+}
+written = one(r"`longadd.exe` (\d+), the installer (\d+), the \.zip (\d+), the \.tar\.gz (\d+) "
+              r"\(its static `longadd` (\d+)\), the \.deb (\d+) \(its `longadd` (\d+)\)", "the sizes")
+results = []
+for (name, size), figure in zip(sizes.items(), written):
+    results.append(outcome(f"the README's size of {name}: {figure} KiB",
+                           [] if int(figure) == kib(size) else [f"as shipped it is {kib(size)} KiB ({size} bytes)"]))
+
+
+def counts(program, floor):
+    """longadd's, the floor's and bc's instructions, as instructions.sh counts them."""
+    shown = subprocess.run([INSTRUCTIONS, program, floor], capture_output=True, text=True, check=True).stdout
+    return [int(number) for number in re.findall(r"^\w+\s+(\d+) instructions", shown, re.MULTILINE)]
+
+
+def rounded(number, unit):
+    return (number + unit // 2) // unit * unit
+
+
+static, static_floor_count, bc = counts(static_program, static_floor)
+dynamic, dynamic_floor_count, _ = counts(dynamic_program, dynamic_floor)
+rows = [("static", r"\| static \(the \.tar\.gz, the Windows files\) \| about ([\d,]+) \| ([\d.]+) times \|",
+         static, static_floor_count, 1000),
+        ("dynamic", r"\| dynamic and hardened \(the \.deb\) \| about ([\d,]+) \| ([\d.]+) times \|",
+         dynamic, dynamic_floor_count, 5000)]
+for name, pattern, count, floor_count, unit in rows:
+    figure, ratio = one(pattern, f"the {name} build's instructions")
+    problems = []
+    if int(figure.replace(",", "")) != rounded(count, unit):
+        problems.append(f"measured {count:,}, which is about {rounded(count, unit):,}")
+    if f"{count / floor_count:.2f}" != ratio:
+        problems.append(f"measured {count / floor_count:.2f} times its floor ({count:,} / {floor_count:,})")
+    results.append(outcome(f"the README's instructions of the {name} build: about {figure}, {ratio} times its floor",
+                           problems))
+(figure,) = one(r"\| bc, the same sum \| about ([\d,]+) \|", "bc's instructions")
+results.append(outcome(f"the README's instructions of bc: about {figure}",
+                       [] if int(figure.replace(",", "")) == rounded(bc, 5000)
+                       else [f"measured {bc:,}, which is about {rounded(bc, 5000):,}"]))
+finish(results)
