@@ -1,0 +1,23 @@
+# The date of this version's release, as the man page gives it: the date of
+# the changelog's top entry, in ISO form, so that a release that adds its
+# entry there carries its own date.
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/changelog" trailer_lines REGEX "^ -- ")
+list(GET trailer_lines 0 top_trailer)
+if(NOT top_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no date in the top entry's closing line: ${top_trailer}")
+endif()
+set(release_day "${CMAKE_MATCH_1}")
+set(release_year "${CMAKE_MATCH_3}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month_index)
+if(month_index LESS 0)
+  message(FATAL_ERROR "packaging/changelog: no month ${CMAKE_MATCH_2} in the top entry's date")
+endif()
+math(EXPR release_month "${month_index} + 1")
+foreach(part IN ITEMS release_day release_month)
+  string(LENGTH "${${part}}" part_length)
+  if(part_length EQUAL 1)
+    set(${part} "0${${part}}")
+  endif()
+endforeach()
+set(LONGADD_RELEASE_DATE "${release_year}-${release_month}-${release_day}")
