@@ -1,0 +1,15 @@
+// Whether a file is longadd's: by its version information, or, for one of
+// the install's names, by its mark (version_info.h), even where no
+// registration or uninstaller says so.
+#pragma once
+
+#include "helper_status.h"
+
+// Whether the file's version information names it longadd's: done or
+// nothing_to_do. The file is mapped as data, never run.
+helper_status is_longadd(const wchar_t *file);
+
+// Whether the file, of one of the install's names, is longadd's: a program
+// by its version information, a text by being the same, byte for byte, as
+// the one of its name in shipped_folder (the installer's own copy).
+helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder);

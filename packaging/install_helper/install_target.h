@@ -1,0 +1,23 @@
+// The folder an install goes into: which one the registration names, in
+// full, whether a given folder may hold an install, and making it. Results
+// that are folders go into a file, UTF-16LE without a terminator, which the
+// installer script reads.
+#pragma once
+
+#include "helper_status.h"
+
+// The folder that the registration under Apps of scope ("machine" or
+// "user") names, into result_file: done for the layout of every release
+// since the first, first_release for the first release's, nothing_to_do
+// for none.
+int find_registered_folder(const wchar_t *scope, const wchar_t *result_file);
+
+// The folder's full path into result_file, done; or folder_refused plus the
+// folder_verdict when it is no folder to install into.
+int check_folder(const wchar_t *folder, const wchar_t *result_file);
+
+// Makes folder (a full path) with every missing level, and proves that a
+// file can be written there: done when it made the folder, nothing_to_do
+// when it was there already, failed (with nothing left of what it made)
+// otherwise.
+helper_status make_folder(const wchar_t *folder);
