@@ -51,6 +51,7 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 import dialogue_texts
+import wine_start
 from polling import wait_until
 from report import finish, outcome
 
@@ -84,9 +85,6 @@ def commit_year():
     return time.gmtime(int(seconds)).tm_year
 
 
-# What wine prints, with status 1, when it cannot open a program file as a program at all, as when another
-# process still holds it open for writing: nothing ran.
-NOT_STARTED = b"Application could not be started"
 # wine's own services, which run as long as the prefix's wineserver does.
 WINE_SERVICES = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe", "explorer.exe"}
 KEPT_RUNNING = collections.Counter()  # the names of the programs a case keeps running on purpose
@@ -123,7 +121,7 @@ def run(*command, stdin_bytes=b""):
                   f"{prefix_programs() or 'the programs'} to end", file=sys.stderr, flush=True)
     done = subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
                           start_new_session=True)
-    if done.returncode == 1 and NOT_STARTED in done.stdout + done.stderr:
+    if wine_start.not_started(done):
         print(f"{ntpath.basename(command[1]) if len(command) > 1 else command[0]}: wine could not start it, so "
               "nothing ran; starting it once more", file=sys.stderr, flush=True)
         time.sleep(1)
