@@ -4,16 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialogue_literals.h"
+
 int main()
 {
     char a[100] = "";
     char b[100] = "";
-    std::fputs("\n\t\t\t\t https://example.org/longadd \n\n\n\n enter Long number 1 : ", stdout);
+    std::fputs(LONGADD_BANNER_BEFORE "https://example.org/longadd" LONGADD_BANNER_AFTER LONGADD_FIRST_PROMPT, stdout);
     std::fflush(stdout);
     if (std::scanf("%99s", a) != 1) {
         a[0] = '\0';
     }
-    std::fputs(" enter Long number 2 : ", stdout);
+    std::fputs(LONGADD_SECOND_PROMPT, stdout);
     std::fflush(stdout);
     if (std::scanf("%99s", b) != 1) {
         b[0] = '\0';
@@ -33,6 +35,6 @@ int main()
         carry = digit / 10;
     }
     sum[0] = '1';
-    std::printf("\n     %s\n\n", carry ? sum : sum + 1);
+    std::printf(LONGADD_RESULT_LEAD "%s" LONGADD_RESULT_END, carry ? sum : sum + 1);
     return 0;
 }

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "dialogue_literals.h"
 #include "homepage.h"
 
-const std::string banner = "\n\t\t\t\t " LONGADD_HOMEPAGE " \n\n\n\n ";
-const std::string first_prompt = "enter Long number 1 : ";
-const std::string prompts = banner + first_prompt + " enter Long number 2 : ";
+const std::string banner = LONGADD_BANNER_BEFORE LONGADD_HOMEPAGE LONGADD_BANNER_AFTER;
+const std::string first_prompt = LONGADD_FIRST_PROMPT;
+const std::string prompts = banner + first_prompt + LONGADD_SECOND_PROMPT;
 
 inline std::string result_line(const std::string &digits)
 {
-    return "\n     " + digits + "\n\n";
+    return LONGADD_RESULT_LEAD + digits + LONGADD_RESULT_END;
 }
 
 inline std::string too_long_line(int which)

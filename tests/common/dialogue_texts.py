@@ -1,6 +1,6 @@
 """The texts of longadd's dialogue as the test scripts expect to see them, spelt out once here and
-kept apart from src/, as testkit/dialogue_texts.h is for the C++ tests: a test that took them from
-the program itself could not see them change."""
+kept apart from src/, as testkit/dialogue_literals.h is for the C++ tests and the instruction
+floor: a test that took them from the program itself could not see them change."""
 
 FIRST_PROMPT = b"enter Long number 1 : "
 SECOND_PROMPT = b" enter Long number 2 : "
