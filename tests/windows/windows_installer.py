@@ -1087,7 +1087,7 @@ def main(only):
         if not installer:
             return results
         jobs = [job for job in range(2 * len(SCENARIOS)) if not only or SCENARIOS[job // 2].__name__ in only]
-        count = max(1, min(len(jobs), 6, os.cpu_count() or 1))
+        count = max(1, min(len(jobs), 6, len(os.sched_getaffinity(0))))  # the cores it may run on
         workers = []
         for number in range(count):
             prefix = os.path.join(work, f"prefix-{number}")
