@@ -1,6 +1,8 @@
 """The texts of longadd's dialogue as the test scripts expect to see them, spelt out once here and
 kept apart from src/, as testkit/dialogue_literals.h is for the C++ tests and the instruction
 floor: a test that took them from the program itself could not see them change."""
+import subprocess
+import tempfile
 
 FIRST_PROMPT = b"enter Long number 1 : "
 SECOND_PROMPT = b" enter Long number 2 : "
@@ -54,8 +56,6 @@ def piped_run_differs(command, homepage):
     its key wait ends at once), writes the dialogue expected and ends with 0; otherwise one line
     that says how it differs. The suites that wait on a terminal or a console ask this first, so
     that a changed dialogue fails in seconds rather than after every case's time limit."""
-    import subprocess
-    import tempfile
     # Files, not pipes: a service that wine starts with the program would hold a pipe open.
     with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
         try:

@@ -29,13 +29,14 @@ PREFIX = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
 
 
 def run(*command, check=False, **options):
-    done = subprocess.run(list(command), capture_output=True, text=True, timeout=TIMEOUT,
-                          stdin=subprocess.DEVNULL, start_new_session=True, **options)
+    def start():
+        return subprocess.run(list(command), capture_output=True, text=True, timeout=TIMEOUT,
+                              stdin=subprocess.DEVNULL, start_new_session=True, **options)
+    done = start()
     if command[0] == wine and wine_start.not_started(done):
         print(f"{os.path.basename(command[1])}: wine could not start it, so nothing ran; starting it once more",
               file=sys.stderr, flush=True)
-        done = subprocess.run(list(command), capture_output=True, text=True, timeout=TIMEOUT,
-                              stdin=subprocess.DEVNULL, start_new_session=True, **options)
+        done = start()
     if check and done.returncode != 0:
         sys.exit(f"signed_packages.py: {' '.join(command)} failed:\n{done.stdout}{done.stderr}")
     return done

@@ -119,14 +119,15 @@ def run(*command, stdin_bytes=b""):
                 time.monotonic() - waited > 5:
             print(f"{ntpath.basename(command[1])}: waited {time.monotonic() - waited:.0f} s for "
                   f"{prefix_programs() or 'the programs'} to end", file=sys.stderr, flush=True)
-    done = subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
-                          start_new_session=True)
+    def start():
+        return subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
+                              start_new_session=True)
+    done = start()
     if wine_start.not_started(done):
         print(f"{ntpath.basename(command[1]) if len(command) > 1 else command[0]}: wine could not start it, so "
               "nothing ran; starting it once more", file=sys.stderr, flush=True)
         time.sleep(1)
-        done = subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
-                              start_new_session=True)
+        done = start()
     return done
 
 
@@ -821,7 +822,7 @@ def damaged_installer(installer, scope):
     start = len(data) * 97 // 100
     for at in range(start, start + 16):
         data[at] ^= 0x5A
-    damaged = os.path.join(os.path.dirname(installer), "damaged.exe")
+    damaged = os.path.join(PREFIX, "damaged.exe")  # this worker's own: the other scope's runs beside it
     with open(damaged, "wb") as file:
         file.write(data)
     problems = status_is(run(wine, damaged, "/S", "/NCRC", scope.switch), 2, "install")
@@ -905,8 +906,7 @@ def users_shortcut(installer, scope):
     # A real shortcut, made by Windows' own calls: an install's, left behind by the install it came with.
     problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={elsewhere}"), 0, "install elsewhere")
     shortcuts = start_menu_entries([scope.start_menu])
-    with open(shortcuts[0], "rb") as file:
-        users = file.read()
+    users = read_bytes(shortcuts[0])
     problems += status_is(uninstall(elsewhere), 0, "uninstall elsewhere")
     with open(shortcuts[0], "wb") as file:
         file.write(users)
