@@ -1,4 +1,6 @@
-// The key wait on a POSIX terminal: one key read from /dev/tty in raw mode.
+// The key wait on a POSIX terminal: one key read from /dev/tty in raw mode
+// (or, with no descriptor left to open it, from a standard descriptor that is
+// the same terminal).
 //
 // This file owns the terminal: only take_terminal() sets its mode, only
 // give_back() puts it back, and only read_held() reads it. Which signals end,
@@ -11,8 +13,9 @@
 // the terminal is known from what happened, not from comparing modes: it
 // holds it from the moment its mode change succeeds until it gives it back.
 // Only after a stop and a continue is the mode found taken as the one to give
-// back, and then only when it is not still the wait's own raw mode. In the
-// background the terminal is never changed.
+// back, and then only when it is not still the wait's own raw mode; a
+// continue counts from the moment it is sent, whichever handler runs first.
+// In the background the terminal is never changed.
 
 #include "key_wait.h"
 
@@ -32,6 +35,9 @@
 namespace {
 
 int tty_fd = -1;
+// A standard descriptor is shared with the shell, so it is read as it is,
+// blocking, and raw mode's VMIN of 0 keeps each read from waiting instead.
+bool reads_standard_descriptor = false;
 struct termios saved_mode;  // what to give back
 struct termios raw_mode;    // what the terminal took when the wait set raw mode
 bool taken_before = false;  // saved_mode and raw_mode hold a mode
@@ -80,7 +86,7 @@ struct termios raw_from(const struct termios &mode)
     struct termios raw = mode;
     raw.c_lflag &= ~raw_cleared_lflag;
     raw.c_iflag &= ~raw_cleared_iflag;
-    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VMIN] = reads_standard_descriptor ? 0 : 1;
     raw.c_cc[VTIME] = 0;
     return raw;
 }
@@ -104,7 +110,8 @@ void give_back()
     const int saved_errno = errno;
     if (holds_terminal && may_give_back()) {
         struct termios current;
-        if (!continued || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
+        const bool shell_may_have_had_it = continued || continue_pending();
+        if (!shell_may_have_had_it || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
             tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
         }
         holds_terminal = 0;
@@ -152,8 +159,7 @@ void on_continue(int)
 void read_back_raw_mode()
 {
     struct termios taken;
-    sigset_t pending;
-    if (tcgetattr(tty_fd, &taken) == 0 && sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0) {
+    if (tcgetattr(tty_fd, &taken) == 0 && !continue_pending()) {
         raw_mode = taken;
     }
 }
@@ -167,15 +173,17 @@ void read_back_raw_mode()
 //   and holds_terminal agree, and its handler then gives the mode back.
 // - each read() first checks that the terminal is still held, in the
 //   foreground, with no continue since it was taken; the descriptor does not
-//   block, so a read never waits in a mode the wait did not set.
+//   block (a standard descriptor, which may not be changed, is read with raw
+//   mode's VMIN of 0), so a read never waits in a mode the wait did not set.
 // SIGSTOP alone cannot be blocked or caught: while stopped by it the terminal
 // stays raw, until continued or until the shell puts its own mode back.
 
 // Holds the terminal raw while in the foreground; returns false when the
 // wait is to end because no terminal can be had. In the background it lets
 // the kernel stop the process, as it stops any program that needs its
-// terminal, by tcdrain(), which changes nothing; it returns once the process
-// is in the foreground again.
+// terminal, by tcdrain(), which changes nothing; with SIGTTOU ignored that
+// stops nothing, and the process stops as a background read would. It
+// returns once the process is in the foreground again.
 bool take_terminal()
 {
     for (;;) {
@@ -189,8 +197,13 @@ bool take_terminal()
                 }
                 return false;  // an orphaned background: never given the terminal
             }
-            if (!in_foreground()) {
-                return false;  // SIGTTOU ignored, or the terminal lost: never given it
+            if (in_foreground()) {
+                continue;
+            }
+            // SIGTTOU ignored. The terminal lost, SIGTTIN ignored too, or
+            // an orphaned background: never given the terminal.
+            if (tcgetpgrp(tty_fd) <= 0 || !stop_as_a_background_read()) {
+                return false;
             }
             continue;
         }
@@ -260,6 +273,8 @@ ssize_t read_held(unsigned char *bytes, std::size_t size)
         result = read(tty_fd, bytes, size);
         if (result < 0) {
             result = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? not_now : at_end;
+        } else if (result == 0 && reads_standard_descriptor) {
+            result = not_now;  // VMIN 0: nothing there; a hang-up shows in poll()
         }
     }
     unblock(before);
@@ -297,7 +312,7 @@ bool read_key()
             empty_wake_pipe();
             continue;
         }
-        if ((ready[0].revents & POLLIN) == 0) {
+        if ((ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || (ready[0].revents & POLLIN) == 0) {
             return false;  // hung up or in error
         }
         const ssize_t read_count = read_held(&key[count], 1);
@@ -366,11 +381,33 @@ void close_wake_pipe()
     }
 }
 
+// The controlling terminal: /dev/tty, opened without blocking. With no
+// descriptor left for it (ulimit -n 3, say), a readable standard descriptor
+// that is this session's controlling terminal; -1 when there is none.
+int open_terminal()
+{
+    const int opened = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    reads_standard_descriptor = false;
+    if (opened >= 0 || (errno != EMFILE && errno != ENFILE)) {
+        return opened;
+    }
+    constexpr int standard_descriptors[] = {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO};
+    for (const int standard : standard_descriptors) {
+        const int status = fcntl(standard, F_GETFL);
+        if (status >= 0 && (status & O_ACCMODE) != O_WRONLY && isatty(standard) &&
+            tcgetsid(standard) == getsid(0)) {
+            reads_standard_descriptor = true;
+            return standard;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 void wait_for_key()
 {
-    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    tty_fd = open_terminal();
     if (tty_fd < 0) {
         return;
     }
@@ -389,6 +426,8 @@ void wait_for_key()
         remove_wait_handlers();
         close_wake_pipe();
     }
-    close(tty_fd);
+    if (!reads_standard_descriptor) {
+        close(tty_fd);
+    }
     tty_fd = -1;
 }

@@ -3,6 +3,14 @@
 
 #include "wait_signals_posix.h"
 
+#include <cstddef>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // What the wait does with each signal, by the signal's default action.
@@ -33,8 +41,61 @@ signal_role role_of(int signal_number)
 
 sigset_t handled_set;
 sigset_t handled_set_but_ttou;
+sigset_t mask_at_start;                   // the signal mask before the handlers came
 struct sigaction previous_actions[NSIG];  // by signal number, for those in handled_set
 void (*stop_handler)(int) = nullptr;
+
+#ifdef __linux__
+// The C library's sigprocmask() unblocks the signals it keeps for its threads
+// in every mask it sets; the system call sets the mask exactly as given. Its
+// sets are the kernel's, whose bits the C library's sigset_t begins with.
+constexpr std::size_t kernel_set_size = (NSIG - 1) / 8;
+
+int set_mask(int how, const sigset_t *signals, sigset_t *before)
+{
+    if (before != nullptr) {
+        sigemptyset(before);  // the kernel fills in only its own part
+    }
+    return static_cast<int>(syscall(SYS_rt_sigprocmask, how, signals, before, kernel_set_size));
+}
+
+// The kernel's real-time signals below the C library's first one are the
+// library's own: sigaction() and sigaddset() refuse them, and by default
+// they end the process.
+sigset_t library_signals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    constexpr std::size_t word_bits = 8 * sizeof(unsigned long);
+    unsigned long words[sizeof signals / sizeof(unsigned long)];
+    std::memcpy(words, &signals, sizeof words);
+    for (int signal_number = 32; signal_number < SIGRTMIN; ++signal_number) {
+        words[(signal_number - 1) / word_bits] |= 1UL << ((signal_number - 1) % word_bits);
+    }
+    std::memcpy(&signals, words, sizeof words);
+    return signals;
+}
+#else
+int set_mask(int how, const sigset_t *signals, sigset_t *before)
+{
+    return sigprocmask(how, signals, before);
+}
+
+sigset_t library_signals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    return signals;
+}
+#endif
+
+sigset_t just(int signal_number)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, signal_number);
+    return signals;
+}
 
 void set_action(int signal_number, void (*on_signal)(int))
 {
@@ -44,14 +105,12 @@ void set_action(int signal_number, void (*on_signal)(int))
     sigaction(signal_number, &action, nullptr);
 }
 
-// Lets the default action of the signal that is being handled take place now.
+// Lets the default action of the signal take place now.
 void take_default_action(int signal_number)
 {
     set_action(signal_number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    const sigset_t signals = just(signal_number);
+    set_mask(SIG_UNBLOCK, &signals, nullptr);
     raise(signal_number);
 }
 
@@ -59,11 +118,14 @@ void take_default_action(int signal_number)
 
 void install_wait_handlers(const wait_handlers &handlers)
 {
+    const sigset_t held = library_signals();
+    set_mask(SIG_BLOCK, &held, &mask_at_start);
     sigemptyset(&handled_set);
     for (int signal_number = 1; signal_number <= SIGRTMAX && signal_number < NSIG; ++signal_number) {
-        if (role_of(signal_number) != signal_role::left_alone &&
+        const signal_role role = role_of(signal_number);
+        if (role != signal_role::left_alone &&
             sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
-            previous_actions[signal_number].sa_handler != SIG_IGN) {
+            (previous_actions[signal_number].sa_handler != SIG_IGN || role == signal_role::continues)) {
             sigaddset(&handled_set, signal_number);
         }
     }
@@ -88,6 +150,8 @@ void install_wait_handlers(const wait_handlers &handlers)
             break;
         }
     }
+    const sigset_t continues = just(SIGCONT);
+    set_mask(SIG_UNBLOCK, &continues, nullptr);
 }
 
 void remove_wait_handlers()
@@ -97,6 +161,7 @@ void remove_wait_handlers()
             sigaction(signal_number, &previous_actions[signal_number], nullptr);
         }
     }
+    set_mask(SIG_SETMASK, &mask_at_start, nullptr);
 }
 
 const sigset_t &handled_signals()
@@ -111,12 +176,34 @@ const sigset_t &handled_but_stop_on_output()
 
 void block(const sigset_t &signals, sigset_t *before)
 {
-    sigprocmask(SIG_BLOCK, &signals, before);
+    set_mask(SIG_BLOCK, &signals, before);
 }
 
 void unblock(const sigset_t &before)
 {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    set_mask(SIG_SETMASK, &before, nullptr);
+}
+
+bool continue_pending()
+{
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+bool stop_as_a_background_read()
+{
+    if (sigismember(&handled_set, SIGTTIN) != 1) {
+        return false;  // ignored from the start: whoever started it wants no such stop
+    }
+    // SIGCONT blocked meanwhile, so that a continue stays pending to be seen.
+    const sigset_t continues = just(SIGCONT);
+    sigset_t before;
+    set_mask(SIG_BLOCK, &continues, &before);
+    take_default_action(SIGTTIN);  // stopped here until SIGCONT, unless orphaned
+    set_action(SIGTTIN, stop_handler);
+    const bool stopped = continue_pending();
+    set_mask(SIG_SETMASK, &before, nullptr);
+    return stopped;
 }
 
 void end_by_default(int signal_number)

@@ -14,11 +14,14 @@ struct wait_handlers {
 
 // Gives every signal that ends, stops or continues the process the matching
 // handler, each run with all of them blocked and without SA_RESTART, so that
-// an interrupted call returns. A signal ignored at start-up, or kept by the C
-// library for itself, is left as it is.
+// an interrupted call returns. A signal ignored at start-up is left as it is,
+// but SIGCONT, which is taken over and unblocked whatever was inherited: the
+// wait must know of every continue. The signals that the C library keeps for
+// its threads take no handler; they are blocked until the handlers go, and a
+// pending one then ends the process with the terminal given back.
 void install_wait_handlers(const wait_handlers &handlers);
 
-// Puts back what each replaced signal had before.
+// Puts back what each replaced signal had before, and the signal mask.
 void remove_wait_handlers();
 
 // The signals that have a handler of the wait's own; with or without SIGTTOU,
@@ -29,6 +32,17 @@ const sigset_t &handled_but_stop_on_output();
 // Blocks the given signals, keeping the mask from before, and puts it back.
 void block(const sigset_t &signals, sigset_t *before);
 void unblock(const sigset_t &before);
+
+// Whether a SIGCONT has come whose handler has not run yet: a continue counts
+// from the moment it is sent. Safe in a signal handler.
+bool continue_pending();
+
+// Stops the process as the kernel stops one that reads its terminal from the
+// background, by SIGTTIN's default action, for when SIGTTOU cannot stop it.
+// Returns whether it was stopped and has been continued since: not when
+// SIGTTIN was ignored at start-up, nor in an orphaned process group, whose
+// stop the kernel drops since nobody could continue it.
+bool stop_as_a_background_read();
 
 // From the handler of a signal that ends the process: ends it by that
 // signal's default action, so that the parent sees the signal as the cause.

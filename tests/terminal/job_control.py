@@ -18,9 +18,10 @@ def become_shell(tty):
         signal.signal(number, signal.SIG_IGN)
 
 
-def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None):
+def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None, blocked=()):
     """Starts command in a process group of its own on the given descriptors,
-    every signal at its default but those in ignored; returns its process id.
+    every signal at its default but those in ignored, and those in blocked
+    blocked; returns its process id.
     With foreground, the terminal open as that descriptor, the job's group is
     made the terminal's foreground group, as a shell does: in the child before
     the exec, so that the job never reads from the background, and in the
@@ -36,6 +37,7 @@ def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None):
             signal.signal(number, signal.SIG_DFL)
         for number in ignored:
             signal.signal(number, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)  # kept across exec too
         for target, source in ((0, stdin), (1, stdout), (2, stderr)):
             os.dup2(source, target)
         for source in {stdin, stdout, stderr} - {0, 1, 2}:

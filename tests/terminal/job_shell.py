@@ -12,7 +12,7 @@ before it continues the job. A session
 leader's own group is orphaned, and the kernel does not stop an orphaned
 group, which is why the job runs as this process's child.
 
-    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... PROGRAM [ARGUMENT]...
+    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... [--block SIGNAL]... [--stay] PROGRAM [ARGUMENT]...
 """
 import argparse
 import os
@@ -25,6 +25,9 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--tty", type=int, required=True, help="the terminal's open descriptor")
 parser.add_argument("--background", metavar="INPUT", help="run in the background with this piped input")
 parser.add_argument("--ignore", action="append", default=[], help="a signal ignored from the start, as nohup does")
+parser.add_argument("--block", action="append", default=[], help="a signal blocked from the start")
+parser.add_argument("--stay", action="store_true",
+                    help="once the job has ended, stay until killed, keeping the session's terminal")
 parser.add_argument("command", nargs=argparse.REMAINDER, help="the program and its arguments")
 args = parser.parse_args()
 TTY = args.tty
@@ -32,11 +35,12 @@ TTY = args.tty
 become_shell(TTY)
 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core must not leave a file
 ignored = [getattr(signal, "SIG" + name) for name in args.ignore]
+blocked = [getattr(signal, "SIG" + name) for name in args.block]
 if args.background is None:
-    pid = start_job(args.command, TTY, TTY, TTY, ignored, foreground=TTY)
+    pid = start_job(args.command, TTY, TTY, TTY, ignored, foreground=TTY, blocked=blocked)
 else:
     input_read, input_write = os.pipe()
-    pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored)
+    pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored, blocked=blocked)
     os.close(input_read)
     os.write(input_write, args.background.encode())
     os.close(input_write)
@@ -45,3 +49,5 @@ signal.signal(signal.SIGUSR2, lambda *_: os.tcsetpgrp(TTY, pid))
 print(pid, flush=True)
 _, status = os.waitpid(pid, 0)
 print(-os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status), flush=True)
+while args.stay:
+    signal.pause()

@@ -8,7 +8,9 @@ program then waits with the terminal in raw mode, ends the wait with keys, a
 signal or a stop and a continue, and checks that the terminal is left in the
 mode it should have, with no byte left unread and nothing echoed.
 
-    key_wait_pty.py PROGRAM HOMEPAGE_FILE
+    key_wait_pty.py PROGRAM HOMEPAGE_FILE [NAME_PART...]
+
+With NAME_PARTs, only the cases whose names hold one of them run.
 """
 import concurrent.futures
 import dataclasses
@@ -20,6 +22,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 import time
@@ -34,6 +37,7 @@ from report import finish, outcome, skip
 TIMEOUT = 10.0
 PROGRAM = sys.argv[1]
 HOMEPAGE = dialogue_texts.read_homepage(sys.argv[2])  # the banner's address, as the build wrote it
+NAME_PARTS = sys.argv[3:]
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 FIRST_PROMPT = dialogue_texts.FIRST_PROMPT
 SECOND_PROMPT = dialogue_texts.SECOND_PROMPT
@@ -53,13 +57,16 @@ RAW_BITS = termios.ECHO | termios.ICANON | termios.ISIG
 
 
 class Terminal:
-    def __init__(self, locked_lflag=0):
+    def __init__(self, locked_lflag=0, mode_at_start=None):
         self.master, self.slave = os.openpty()
+        if mode_at_start:
+            termios.tcsetattr(self.slave, termios.TCSANOW, mode_at_start(termios.tcgetattr(self.slave)))
         if locked_lflag:
             # The kernel's struct termios: four flag words, the line discipline, 19 control characters.
             fcntl.ioctl(self.slave, TIOCSLCKTRMIOS, struct.pack("4IB19s", 0, 0, 0, locked_lflag, 0, bytes(19)))
         self.raw_bits = RAW_BITS & ~locked_lflag
         self.mode_before = termios.tcgetattr(self.slave)
+        self.shell_set = None  # a mode the shell set during the case, when it is the one to end with
         self.screen = b""
 
     def close(self):
@@ -106,9 +113,12 @@ class Terminal:
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
-    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=(PROGRAM,)):
+    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=(PROGRAM,), blocked=(),
+                 stay=False):
         options = (["--background", background_input] if background_input is not None else []) + \
-                  [argument for name in ignored for argument in ("--ignore", name)]
+                  (["--stay"] if stay else []) + \
+                  [argument for name in ignored for argument in ("--ignore", name)] + \
+                  [argument for name in blocked for argument in ("--block", name)]
         command = slowed(list(command), slowed_us) if slowed_us else list(command)
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
@@ -128,7 +138,10 @@ class Job:
         return self.state() not in ("T", "Z", "gone")
 
     def signal(self, number):
-        os.killpg(self.pid, number)
+        try:
+            os.killpg(self.pid, number)
+        except ProcessLookupError:
+            pass  # gone already: its status tells
 
     def cpu_seconds(self):
         with open(f"/proc/{self.pid}/stat") as stat:
@@ -136,9 +149,12 @@ class Job:
         return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
 
     def terminal_group(self):
-        """The terminal's foreground process group, as the job sees it."""
-        with open(f"/proc/{self.pid}/stat") as stat:
-            return int(stat.read().rsplit(")", 1)[1].split()[5])
+        """The terminal's foreground process group, as the job sees it; None once it has gone."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                return int(stat.read().rsplit(")", 1)[1].split()[5])
+        except (FileNotFoundError, ProcessLookupError):
+            return None
 
     def shell_takes_terminal(self):
         self.shell.send_signal(signal.SIGUSR1)
@@ -151,6 +167,11 @@ class Job:
             return False
         self.signal(signal.SIGCONT)
         return True
+
+    def job_status(self):
+        """The job's status once it has ended, with the shell staying on."""
+        line = self.shell.stdout.readline()
+        return int(line) if line else "no status"
 
     def wait_exit(self):
         try:
@@ -220,12 +241,13 @@ def uncatchable_stop(terminal, job):
     return []
 
 
-# SIGSTOP, then the shell takes the terminal; a shell such as dash leaves the
-# mode as it is (raw), bash puts its own back. What went wrong, if anything.
-def stopped_with_the_shell_holding(terminal, job, shell_sets_mode):
-    job.signal(signal.SIGSTOP)
+# SIGSTOP (or another stop), then the shell takes the terminal; a shell such
+# as dash leaves the mode as it is (raw), bash puts its own back. What went
+# wrong, if anything.
+def stopped_with_the_shell_holding(terminal, job, shell_sets_mode, number=signal.SIGSTOP):
+    job.signal(number)
     if not job.stopped():
-        return ["SIGSTOP did not stop it"]
+        return [f"{signal.Signals(number).name} did not stop it"]
     if not job.shell_takes_terminal():
         return ["the shell could not take the terminal"]
     if shell_sets_mode:
@@ -235,8 +257,8 @@ def stopped_with_the_shell_holding(terminal, job, shell_sets_mode):
 
 # The shell holding the terminal after SIGSTOP, then bg: the job stops for the
 # terminal without touching it; after fg a key ends the wait.
-def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
-    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode)
+def stopped_then_bg_and_fg(terminal, job, shell_sets_mode, number=signal.SIGSTOP):
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode, number)
     if problems:
         return problems
     mode_while_away = terminal.mode()
@@ -249,6 +271,131 @@ def stopped_then_bg_and_fg(terminal, job, shell_sets_mode):
     time.sleep(0.1)
     terminal.type(b"x")
     return problems
+
+
+# SIGSTOP, the shell takes the terminal and leaves it raw, fg: the wait goes
+# on as it left the terminal, which a driver may keep a bit of (ECHO locked).
+def stopped_then_fg(terminal, job):
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
+    if problems:
+        return problems
+    if not job.shell_gives_terminal():
+        return ["fg did not give it the terminal"]
+    time.sleep(0.2)
+    if not job.running() or not terminal.in_raw_mode():
+        return [f"after fg not waiting in raw mode: {job.state()}"]
+    terminal.type(b"x")
+    return []
+
+
+# SIGSTOP, the shell takes the terminal and sets a mode of its own, a signal
+# that ends the process is sent while it is stopped, then fg. Its handler may
+# run before SIGCONT's (SIGTERM, 15, before 18) or after it (SIGVTALRM, 26):
+# either way the shell's mode stays. shell_mode_of gives that mode from the
+# wait's raw mode.
+def ended_when_brought_back(terminal, job, number, shell_mode_of):
+    raw_mode = terminal.mode()
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
+    if problems:
+        return problems
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode_of(terminal, raw_mode))
+    terminal.shell_set = terminal.mode()  # as the terminal reads it back
+    job.signal(number)
+    time.sleep(0.1)
+    if not job.shell_gives_terminal():
+        return ["fg did not give it the terminal"]
+    return []
+
+
+def the_shells_own(terminal, raw_mode):
+    """A shell's own mode: erase is ^H and ECHOE off, as stty would set it."""
+    mode = terminal.mode_before[:]
+    mode[3] &= ~termios.ECHOE
+    mode[6] = list(mode[6])
+    mode[6][termios.VERASE] = b"\x08"
+    return mode
+
+
+def raw_but_local_flags(terminal, raw_mode):
+    """The wait's raw mode in all but the local flags, which are the shell's."""
+    mode = raw_mode[:]
+    mode[3] = terminal.mode_before[3]
+    return mode
+
+
+# Stopped during the discarding after the key (a paste that never pauses),
+# then continued in the shell's mode: the discarding ends there, at once,
+# and what is typed after the continue is left for the shell.
+TYPED_AFTER_CONTINUE = b"echo RESUMED\r"
+
+
+def stopped_while_discarding(terminal, job):
+    typing = threading.Event()
+    typing.set()
+
+    def keep_pasting():
+        while typing.is_set():
+            terminal.type(b"a")
+            time.sleep(0.002)
+
+    paster = threading.Thread(target=keep_pasting)
+    terminal.type(b"x")
+    paster.start()
+    time.sleep(0.15)  # well within the discarding's second
+    job.signal(signal.SIGTSTP)
+    stopped = job.stopped()
+    typing.clear()
+    paster.join()
+    if not stopped:
+        return [f"SIGTSTP did not stop it while discarding: {job.state()}"]
+    problems = [] if terminal.mode() == terminal.mode_before else ["stopped with the terminal not given back"]
+    terminal.unread_input()  # what the paste left at the stop, as a shell would read it
+    job.signal(signal.SIGCONT)
+    terminal.type(TYPED_AFTER_CONTINUE)
+    started = time.monotonic()
+    if not wait_until(lambda: not job.running(), timeout=2):
+        return problems + ["still running 2 s after the continue"]
+    took = time.monotonic() - started
+    if took > 0.3:
+        problems.append(f"discarded on for {took:.2f} s after the continue")
+    return problems
+
+
+# SIGURG is ignored by default: it neither ends the wait nor drops a key
+# typed ahead of its read (typed while stopped by SIGSTOP, with SIGURG sent
+# then, the key read once continued).
+def urgent_data_signals(terminal, job):
+    job.signal(signal.SIGSTOP)
+    if not job.stopped():
+        return ["SIGSTOP did not stop it"]
+    terminal.type(b"x")
+    for _ in range(20):
+        job.signal(signal.SIGURG)
+    job.signal(signal.SIGCONT)
+    return []
+
+
+# The C library keeps some of the kernel's signals for its threads, and lets
+# no program catch them; by default they end the process. Held during the
+# wait, one sent then ends longadd only after the key, the mode given back.
+def library_signal(terminal, job, number):
+    job.signal(number)
+    time.sleep(0.2)
+    if not job.running() or not terminal.in_raw_mode():
+        return [f"signal {number} ended the wait with the terminal as it was: {job.state()}"]
+    terminal.type(b"x")
+    return []
+
+
+def fully_raw(mode):
+    """Every bit raw mode clears already off, VMIN and VTIME 0."""
+    mode = mode[:]
+    mode[0] &= ~(termios.IXON | termios.ICRNL | termios.INLCR | termios.IGNCR | termios.BRKINT | termios.ISTRIP)
+    mode[3] &= ~(termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN)
+    mode[6] = list(mode[6])
+    mode[6][termios.VMIN] = 0
+    mode[6][termios.VTIME] = 0
+    return mode
 
 
 # SIGSTOP, then the shell takes the terminal, puts its mode back and the user
@@ -428,14 +575,16 @@ class Case:
     left_for_shell: bytes = b""  # what the terminal's input holds at the end
     command: tuple = (PROGRAM,)  # how the job is started
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
+    mode_at_start: object = None  # a function(mode) giving the terminal's mode before longadd starts
+    blocked: tuple = ()  # signals blocked from the start
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
     alone: bool = False
 
 
 def run_case(case):
-    terminal = Terminal(case.locked_lflag)
-    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command)
+    terminal = Terminal(case.locked_lflag, case.mode_at_start)
+    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command, blocked=case.blocked)
     problems = []
     try:
         if case.typed_ahead:
@@ -481,7 +630,8 @@ def run_case(case):
 def background_case(name, ignored=(), stops=True):
     """`echo 1 2 | longadd >/dev/null &`: stopped at the wait without touching the
     terminal, then ended by a shell's `kill %1`, which sends SIGTERM and SIGCONT.
-    With SIGTTOU ignored nothing can stop it for the terminal: it ends at once."""
+    With SIGTTOU ignored it stops as a background read does (SIGTTIN); with
+    both ignored nothing can stop it for the terminal: it ends at once."""
     terminal = Terminal()
     job = Job(terminal, background_input="1 2\n", ignored=ignored)
     problems = []
@@ -508,21 +658,56 @@ def background_case(name, ignored=(), stops=True):
     return outcome(name, problems)
 
 
+def orphaned_background_case():
+    """`(trap '' TTOU; longadd &)`: started in the background by a shell that
+    then ends, so that nobody could ever bring it to the foreground. Nothing
+    stops it for the terminal: it ends at once, the terminal untouched."""
+    name = "orphaned in the background with SIGTTOU ignored: no wait, it ends, the terminal untouched"
+    terminal = Terminal()
+    with tempfile.TemporaryDirectory() as folder:
+        pid_file = os.path.join(folder, "pid")
+        job = Job(terminal, background_input="", command=(
+            "sh", "-c", 'trap "" TTOU; (sleep 0.5; exec "$0" </dev/null >/dev/null) & echo $! >"$1"', PROGRAM,
+            pid_file), stay=True)  # the shell gone before it starts, the session kept
+        problems = []
+        try:
+            if job.job_status() != 0:
+                problems.append("the shell that started it did not end")
+            pid = int(open(pid_file).read())
+            if not wait_until(lambda: not os.path.exists(f"/proc/{pid}")):
+                problems.append("still there, with nobody to bring it to the foreground")
+                os.kill(pid, signal.SIGKILL)
+            if terminal.mode() != terminal.mode_before:
+                problems.append("terminal mode changed")
+        finally:
+            job.close()
+            terminal.close()
+    return outcome(name, problems)
+
+
 BACKGROUND_CASES = [
     ("in the background: stopped with the terminal untouched, ended by kill", (), True),
-    ("in the background with SIGTTOU ignored: no wait, the terminal untouched", ("TTOU",), False),
+    ("in the background with SIGTTOU ignored: stopped as for a read, the terminal untouched, ended by kill",
+     ("TTOU",), True),
+    ("in the background with SIGTTOU and SIGTTIN ignored: no wait, the terminal untouched", ("TTOU", "TTIN"), False),
 ]
 
 
-# Every signal the C library lets a program catch ends the process by default,
-# except these: they cannot be caught, they stop or continue it, or they are
-# ignored by default.
+# Every signal the kernel has ends the process by default, except these: they
+# cannot be caught, they stop or continue it, or they are ignored by default.
 NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGCONT,
               signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH}
+# The kernel's signals, 1 to NSIG - 1. Those the C library keeps for itself
+# are the ones it leaves out of a full set, which is all Python lists.
+ALL_SIGNALS = set(range(1, signal.NSIG))
+LIBRARY_SIGNALS = ALL_SIGNALS - signal.valid_signals()
 
 
 def signal_case(number):
     name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else f"signal {number}"
+    if number in LIBRARY_SIGNALS:
+        return Case(f"{name}, the C library's own, is held until the key, then ends it, the terminal given back",
+                    functools.partial(library_signal, number=number), -number)
     return Case(f"{name} during the wait gives the terminal back and ends it", number, -number)
 
 
@@ -583,7 +768,34 @@ CASES = [
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
     Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
-] + [signal_case(number) for number in sorted(signal.valid_signals() - NOT_ENDING)]
+    Case("Ctrl+S ends the wait: flow control is off", b"\x13", 0),
+    Case("a terminal fully raw from the start (VMIN and VTIME 0) is given back byte for byte", b"x", 0,
+         mode_at_start=fully_raw, command=("sh", "-c", 'echo 1 2 | "$0"', PROGRAM), dialogue=[],
+         screen=PIPED_SCREEN, last_line=PIPED_RESULT_LINE),
+    Case("stopped while discarding a paste: the discarding ends when continued, the shell's line left",
+         stopped_while_discarding, 0, typed_on=True, left_for_shell=TYPED_AFTER_CONTINUE.replace(b"\r", b"\n"),
+         alone=True),
+    Case("a driver that keeps ECHO on, SIGSTOP, a shell that leaves the mode raw, fg: the key read, the mode given back",
+         stopped_then_fg, 0, locked_lflag=termios.ECHO, typed_on=True),
+    Case("SIGSTOP, the shell sets its mode, SIGTERM, fg: the shell's mode stays",
+         functools.partial(ended_when_brought_back, number=signal.SIGTERM, shell_mode_of=the_shells_own),
+         -signal.SIGTERM, mode_after=lambda terminal: terminal.shell_set),
+    Case("SIGSTOP, the shell sets a mode raw but for the local flags, SIGVTALRM, fg: that mode stays",
+         functools.partial(ended_when_brought_back, number=signal.SIGVTALRM, shell_mode_of=raw_but_local_flags),
+         -signal.SIGVTALRM, mode_after=lambda terminal: terminal.shell_set),
+    Case("SIGURG during the wait neither ends it nor loses the key", urgent_data_signals, 0),
+    *[Case(f"SIGCONT {how} from the start: SIGSTOP, the shell's mode put back, SIGCONT: raw again, that mode given back",
+           uncatchable_stop, 0, mode_after=shell_mode, **{how: ("CONT",)}) for how in ("ignored", "blocked")],
+    Case("SIGTTOU ignored, Ctrl+Z, bg: stopped as for a read, the terminal untouched; fg, a key: the mode given back",
+         functools.partial(stopped_then_bg_and_fg, shell_sets_mode=False, number=signal.SIGTSTP), 0,
+         ignored=("TTOU",)),
+    Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
+         stop_and_continue, 0, command=("sh", "-c", 'ulimit -n 3; exec "$0"', PROGRAM)),
+] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
+
+
+def chosen(name):
+    return not NAME_PARTS or any(part in name for part in NAME_PARTS)
 
 
 if __name__ == "__main__":
@@ -597,8 +809,11 @@ if __name__ == "__main__":
         skip(case.name, "locking a terminal's mode bits needs root")
     # The cases are independent, each on a terminal of its own; run side by
     # side, but for those whose typing must keep pace.
-    run = [case for case in CASES if case not in skipped]
+    run = [case for case in CASES if case not in skipped and chosen(case.name)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(run_case, [case for case in run if not case.alone]))
     results += [run_case(case) for case in run if case.alone]
-    finish(results + [background_case(*row) for row in BACKGROUND_CASES], skipped=len(skipped))
+    results += [background_case(*row) for row in BACKGROUND_CASES if chosen(row[0])]
+    if chosen("orphaned"):
+        results.append(orphaned_background_case())
+    finish(results, skipped=len(skipped))

@@ -10,6 +10,9 @@ the background. A stop is SIGTSTP, which the job handles, or SIGSTOP, which
 it cannot; after SIGSTOP the shell puts its own mode back, as bash does, or
 leaves the terminal raw, as dash does. longadd runs under strace, which delays every system call it
 makes by a chosen time, so that the stops land between any two of its calls.
+Some trials run it with few descriptors: four, which leaves none for its wake
+pipe, or three, the lowest that still waits, which leaves it only the
+standard descriptors to read the key from.
 The moments are drawn from a seed; a failing trial prints its seed, and
 `--seed N --seconds 0` runs that trial alone again.
 
@@ -42,6 +45,7 @@ from job_control import become_shell, slowed, start_job
 
 SETTLE = 20.0  # the longest a slowed job may take for one step
 DELAYS_US = (0, 300, 1000, 3000)  # per system call
+DESCRIPTOR_LIMITS = (None, None, 4, 3)  # ulimit -n, or none
 # The sum's line of 1 + 2 on the terminal, from its five spaces on.
 RESULT_LINE = dialogue_texts.on_a_terminal(dialogue_texts.result_line(b"3")).lstrip(b"\r\n")
 
@@ -58,13 +62,15 @@ class Trial:
     def __init__(self, program, seed):
         self.random = random.Random(seed)
         self.delay = self.random.choice(DELAYS_US)
-        self.log = [f"strace delay {self.delay} us"]
+        self.descriptors = self.random.choice(DESCRIPTOR_LIMITS)
+        self.log = [f"strace delay {self.delay} us"] + ([f"ulimit -n {self.descriptors}"] if self.descriptors else [])
         self.master, self.slave = os.openpty()
         become_shell(self.slave)
         self.shell_mode = termios.tcgetattr(self.slave)  # what the job must give back
         self.mode_while_away = self.shell_mode  # what the terminal holds while the shell has it
         self.screen = b""
-        command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
+        command = ["sh", "-c", f'ulimit -n {self.descriptors}; exec "$0"', program] if self.descriptors else [program]
+        command = slowed(command, self.delay) if self.delay and shutil.which("strace") else command
         self.pid = start_job(command, self.slave, self.slave, self.slave, foreground=self.slave)
         self.status = None
 
