@@ -57,6 +57,11 @@ def slowed(command, delay_us):
     With -DDD strace runs apart, in a session of its own, so that the job is
     the program itself. LeakSanitizer, in a sanitized build, refuses to run
     under a tracer, so it is turned off there."""
-    asan_options = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return ["strace", "-DDD", "-o", os.devnull, "-E", f"ASAN_OPTIONS={asan_options}",
+    return ["strace", "-DDD", "-o", os.devnull, "-E", f"ASAN_OPTIONS={asan_options_without_leak_check()}",
             "-e", f"inject=all:delay_enter={delay_us}", "--", *command]
+
+
+def asan_options_without_leak_check():
+    """ASAN_OPTIONS as set, with LeakSanitizer off: it refuses to run under a
+    tracer, and it needs descriptors of its own at the end."""
+    return (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")

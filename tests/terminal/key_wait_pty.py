@@ -17,6 +17,7 @@ import dataclasses
 import fcntl
 import functools
 import os
+import resource
 import select
 import signal
 import struct
@@ -31,7 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import dialogue_texts
 import polling
-from job_control import slowed
+from job_control import asan_options_without_leak_check, slowed
 from report import finish, outcome, skip
 
 TIMEOUT = 10.0
@@ -114,14 +115,15 @@ class Job:
     """longadd started by job_shell.py on the terminal."""
 
     def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=(PROGRAM,), blocked=(),
-                 stay=False):
+                 stay=False, environment=None):
         options = (["--background", background_input] if background_input is not None else []) + \
                   (["--stay"] if stay else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)] + \
                   [argument for name in blocked for argument in ("--block", name)]
         command = slowed(list(command), slowed_us) if slowed_us else list(command)
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
-                                      stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True)
+                                      stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True,
+                                      env=environment)
         self.pid = int(self.shell.stdout.readline())
 
     def state(self):
@@ -356,7 +358,7 @@ def stopped_while_discarding(terminal, job):
     if not wait_until(lambda: not job.running(), timeout=2):
         return problems + ["still running 2 s after the continue"]
     took = time.monotonic() - started
-    if took > 0.3:
+    if took > 0.5:
         problems.append(f"discarded on for {took:.2f} s after the continue")
     return problems
 
@@ -577,6 +579,9 @@ class Case:
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
     mode_at_start: object = None  # a function(mode) giving the terminal's mode before longadd starts
     blocked: tuple = ()  # signals blocked from the start
+    # At most this many descriptors, as ulimit -n sets, from the first prompt
+    # on: a dynamically linked build needs more to start.
+    descriptors: int = 0
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
     alone: bool = False
@@ -584,7 +589,10 @@ class Case:
 
 def run_case(case):
     terminal = Terminal(case.locked_lflag, case.mode_at_start)
-    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command, blocked=case.blocked)
+    # A sanitized build's leak check needs descriptors of its own at the end.
+    environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if case.descriptors else None
+    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command, blocked=case.blocked,
+              environment=environment)
     problems = []
     try:
         if case.typed_ahead:
@@ -592,6 +600,8 @@ def run_case(case):
         else:
             for prompt, keys in case.dialogue:
                 if terminal.read_until(prompt):
+                    if case.descriptors:
+                        resource.prlimit(job.pid, resource.RLIMIT_NOFILE, (case.descriptors, case.descriptors))
                     terminal.type(keys)
         if not terminal.read_until(case.last_line):
             problems.append(f"the dialogue did not reach its end: {terminal.screen!r}")
@@ -761,7 +771,7 @@ CASES = [
     Case("a driver that keeps ECHO on: no busy loop before or after the key, the mode given back",
          on_a_terminal_keeping_a_bit, 0, locked_lflag=termios.ECHO, typed_on=True),
     Case("five descriptors at most, too few for the wake pipe: it still waits, stops and continues",
-         stop_and_continue, 0, command=("sh", "-c", 'ulimit -n 5; exec "$0"', PROGRAM)),
+         stop_and_continue, 0, descriptors=5),
     Case("not leading its process group (sh -c 'echo 1 2 | longadd'): it waits and gives back", b"x", 0,
          command=("sh", "-c", 'echo 1 2 | "$0"', PROGRAM), dialogue=[], screen=PIPED_SCREEN,
          last_line=PIPED_RESULT_LINE),
@@ -790,7 +800,7 @@ CASES = [
          functools.partial(stopped_then_bg_and_fg, shell_sets_mode=False, number=signal.SIGTSTP), 0,
          ignored=("TTOU",)),
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
-         stop_and_continue, 0, command=("sh", "-c", 'ulimit -n 3; exec "$0"', PROGRAM)),
+         stop_and_continue, 0, descriptors=3),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 

@@ -29,6 +29,7 @@ import argparse
 import functools
 import os
 import random
+import resource
 import select
 import shutil
 import signal
@@ -41,7 +42,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import dialogue_texts
 import polling
-from job_control import become_shell, slowed, start_job
+from job_control import asan_options_without_leak_check, become_shell, slowed, start_job
 
 SETTLE = 20.0  # the longest a slowed job may take for one step
 DELAYS_US = (0, 300, 1000, 3000)  # per system call
@@ -69,8 +70,9 @@ class Trial:
         self.shell_mode = termios.tcgetattr(self.slave)  # what the job must give back
         self.mode_while_away = self.shell_mode  # what the terminal holds while the shell has it
         self.screen = b""
-        command = ["sh", "-c", f'ulimit -n {self.descriptors}; exec "$0"', program] if self.descriptors else [program]
-        command = slowed(command, self.delay) if self.delay and shutil.which("strace") else command
+        command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
+        if self.descriptors:
+            os.environ["ASAN_OPTIONS"] = asan_options_without_leak_check()  # this trial's own process
         self.pid = start_job(command, self.slave, self.slave, self.slave, foreground=self.slave)
         self.status = None
 
@@ -153,6 +155,11 @@ class Trial:
             self.fail("the terminal changed while the job was stopped in the background")
 
     def run(self):
+        if self.descriptors:
+            # Once started: a dynamically linked build needs more descriptors to start.
+            if not wait_until(lambda: self.read_screen() or dialogue_texts.FIRST_PROMPT in self.screen):
+                self.fail(f"no first prompt: {self.screen!r}")
+            resource.prlimit(self.pid, resource.RLIMIT_NOFILE, (self.descriptors, self.descriptors))
         os.write(self.master, b"1 2\r")
         if not wait_until(lambda: self.read_screen() or RESULT_LINE in self.screen):
             self.fail(f"no sum: {self.screen!r}")
