@@ -394,8 +394,8 @@ int open_terminal()
     constexpr int standard_descriptors[] = {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO};
     for (const int standard : standard_descriptors) {
         const int status = fcntl(standard, F_GETFL);
-        if (status >= 0 && (status & O_ACCMODE) != O_WRONLY && isatty(standard) &&
-            tcgetsid(standard) == getsid(0)) {
+        // tcgetpgrp() answers only for the caller's controlling terminal.
+        if (status >= 0 && (status & O_ACCMODE) != O_WRONLY && isatty(standard) && tcgetpgrp(standard) != -1) {
             reads_standard_descriptor = true;
             return standard;
         }

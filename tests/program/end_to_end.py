@@ -3,8 +3,10 @@
 
 Each run starts in a new session with no controlling terminal, so the closing
 key wait ends at once instead of waiting on the terminal of whoever runs the
-tests. With --emulator (wine for longadd.exe) the program's CR LF line ends
-are folded to LF before comparing.
+tests. With --emulator the program runs through it (qemu-user for a
+cross-built longadd, wine for longadd.exe). With --wine, for longadd.exe,
+the program's CR LF line ends are folded to LF before comparing, and the
+input and output failure cases, which need POSIX descriptors, are left out.
 """
 import argparse
 import os
@@ -24,14 +26,15 @@ TIMEOUT = 60
 def parse_args():
     parser = argparse.ArgumentParser()
     parser.add_argument("--homepage-file", required=True, help="the banner's address, as the build wrote it")
-    parser.add_argument("--emulator", default="", help="command that runs the program, e.g. wine")
+    parser.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
+    parser.add_argument("--wine", action="store_true", help="the program is longadd.exe, run under wine")
     parser.add_argument("program")
     return parser.parse_args()
 
 
 ARGS = parse_args()
 COMMAND = ARGS.emulator.split() + [ARGS.program]
-ON_WINE = bool(ARGS.emulator)
+ON_WINE = ARGS.wine
 HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)
 BANNER = dialogue_texts.banner(HOMEPAGE)
 FIRST = dialogue_texts.FIRST_PROMPT

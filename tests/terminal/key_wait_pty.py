@@ -8,15 +8,19 @@ program then waits with the terminal in raw mode, ends the wait with keys, a
 signal or a stop and a continue, and checks that the terminal is left in the
 mode it should have, with no byte left unread and nothing echoed.
 
-    key_wait_pty.py PROGRAM HOMEPAGE_FILE [NAME_PART...]
+    key_wait_pty.py [--emulator COMMAND] PROGRAM HOMEPAGE_FILE [NAME_PART...]
 
-With NAME_PARTs, only the cases whose names hold one of them run.
+With NAME_PARTs, only the cases whose names hold one of them run. With
+--emulator (qemu-user for a cross-built longadd) the program runs through
+it; what qemu-user itself cannot do is said, case by case.
 """
+import argparse
 import concurrent.futures
 import dataclasses
 import fcntl
 import functools
 import os
+import re
 import resource
 import select
 import signal
@@ -36,9 +40,17 @@ from job_control import asan_options_without_leak_check, slowed
 from report import finish, outcome, skip
 
 TIMEOUT = 10.0
-PROGRAM = sys.argv[1]
-HOMEPAGE = dialogue_texts.read_homepage(sys.argv[2])  # the banner's address, as the build wrote it
-NAME_PARTS = sys.argv[3:]
+ARGUMENTS = argparse.ArgumentParser()
+ARGUMENTS.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
+ARGUMENTS.add_argument("program")
+ARGUMENTS.add_argument("homepage_file", help="the banner's address, as the build wrote it")
+ARGUMENTS.add_argument("name_parts", nargs="*", help="run only the cases whose names hold one of these")
+ARGS = ARGUMENTS.parse_args()
+EMULATOR = tuple(ARGS.emulator.split())
+UNDER_QEMU = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("qemu-")
+LONGADD = EMULATOR + (ARGS.program,)  # how longadd is started
+HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)
+NAME_PARTS = ARGS.name_parts
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 FIRST_PROMPT = dialogue_texts.FIRST_PROMPT
 SECOND_PROMPT = dialogue_texts.SECOND_PROMPT
@@ -114,7 +126,7 @@ class Terminal:
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
-    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=(PROGRAM,), blocked=(),
+    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=LONGADD, blocked=(),
                  stay=False, environment=None):
         options = (["--background", background_input] if background_input is not None else []) + \
                   (["--stay"] if stay else []) + \
@@ -555,7 +567,8 @@ def queued_at_a_stop(terminal, job):
 NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
 LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
 REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
-# "1 2" piped in: no echo on the screen.
+# "1 2" piped in: no echo on the screen. longadd then does not lead its process group.
+PIPED_INTO_LONGADD = ("sh", "-c", 'echo 1 2 | "$@"', "sh", *LONGADD)
 PIPED_RESULT_LINE = b"\r\n     3\r\n\r\n"
 PIPED_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + SECOND_PROMPT + PIPED_RESULT_LINE
 LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
@@ -575,13 +588,14 @@ class Case:
     typed_on: bool = False  # the ending types on after the end, so its echo is on the screen
     slowed_us: int = 0  # run under strace, every system call delayed by this long
     left_for_shell: bytes = b""  # what the terminal's input holds at the end
-    command: tuple = (PROGRAM,)  # how the job is started
+    command: tuple = LONGADD  # how the job is started
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
     mode_at_start: object = None  # a function(mode) giving the terminal's mode before longadd starts
     blocked: tuple = ()  # signals blocked from the start
     # At most this many descriptors, as ulimit -n sets, from the first prompt
     # on: a dynamically linked build needs more to start.
     descriptors: int = 0
+    sends: int = 0  # the signal the row is about, for what an emulator cannot pass on
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
     alone: bool = False
@@ -629,7 +643,8 @@ def run_case(case):
         if left != case.left_for_shell:
             problems.append(f"bytes left for the shell: {left!r}, not {case.left_for_shell!r}")
         terminal.read_rest()
-        if not case.typed_on and not terminal.screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
+        screen = QEMU_CORE_LINE.sub(b"", terminal.screen) if UNDER_QEMU else terminal.screen
+        if not case.typed_on and not screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
             problems.append(f"written after the dialogue's end: {terminal.screen!r}")
     finally:
         job.close()
@@ -677,8 +692,8 @@ def orphaned_background_case():
     with tempfile.TemporaryDirectory() as folder:
         pid_file = os.path.join(folder, "pid")
         job = Job(terminal, background_input="", command=(
-            "sh", "-c", 'trap "" TTOU; (sleep 0.5; exec "$0" </dev/null >/dev/null) & echo $! >"$1"', PROGRAM,
-            pid_file), stay=True)  # the shell gone before it starts, the session kept
+            "sh", "-c", 'trap "" TTOU; (sleep 0.5; exec "$@" </dev/null >/dev/null) & echo $! >"$0"', pid_file,
+            *LONGADD), stay=True)  # the shell gone before it starts, the session kept
         problems = []
         try:
             if job.job_status() != 0:
@@ -713,12 +728,27 @@ ALL_SIGNALS = set(range(1, signal.NSIG))
 LIBRARY_SIGNALS = ALL_SIGNALS - signal.valid_signals()
 
 
+# What qemu-user itself does, not the program. For a signal whose default
+# action dumps core it writes a line of its own to standard error, which
+# the screen then shows; every other check of such a row still holds.
+QEMU_CORE_LINE = re.compile(rb"qemu: uncaught target signal \d+ \([^)]*\) - core dumped\r\n")
+# Signals that never reach the program under qemu-user 7.2: 32 and 33 are
+# kept by qemu's own C library (32 ends qemu itself), and 34 and 35 by qemu
+# for the real-time signals it shifts. Their rows say so instead of running.
+QEMU_UNDELIVERED = {
+    32: "qemu-user cannot pass signal 32 on: its own C library keeps it, and it ends qemu itself",
+    33: "qemu-user cannot pass signal 33 on: its own C library keeps it",
+    34: "qemu-user cannot pass signal 34 on: it keeps it for the real-time signals it shifts",
+    35: "qemu-user cannot pass signal 35 on: it keeps it for the real-time signals it shifts",
+}
+
+
 def signal_case(number):
     name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else f"signal {number}"
     if number in LIBRARY_SIGNALS:
         return Case(f"{name}, the C library's own, is held until the key, then ends it, the terminal given back",
-                    functools.partial(library_signal, number=number), -number)
-    return Case(f"{name} during the wait gives the terminal back and ends it", number, -number)
+                    functools.partial(library_signal, number=number), -number, sends=number)
+    return Case(f"{name} during the wait gives the terminal back and ends it", number, -number, sends=number)
 
 
 def leftover_case(what, keys):
@@ -773,14 +803,14 @@ CASES = [
     Case("five descriptors at most, too few for the wake pipe: it still waits, stops and continues",
          stop_and_continue, 0, descriptors=5),
     Case("not leading its process group (sh -c 'echo 1 2 | longadd'): it waits and gives back", b"x", 0,
-         command=("sh", "-c", 'echo 1 2 | "$0"', PROGRAM), dialogue=[], screen=PIPED_SCREEN,
+         command=PIPED_INTO_LONGADD, dialogue=[], screen=PIPED_SCREEN,
          last_line=PIPED_RESULT_LINE),
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
     Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
     Case("Ctrl+S ends the wait: flow control is off", b"\x13", 0),
     Case("a terminal fully raw from the start (VMIN and VTIME 0) is given back byte for byte", b"x", 0,
-         mode_at_start=fully_raw, command=("sh", "-c", 'echo 1 2 | "$0"', PROGRAM), dialogue=[],
+         mode_at_start=fully_raw, command=PIPED_INTO_LONGADD, dialogue=[],
          screen=PIPED_SCREEN, last_line=PIPED_RESULT_LINE),
     Case("stopped while discarding a paste: the discarding ends when continued, the shell's line left",
          stopped_while_discarding, 0, typed_on=True, left_for_shell=TYPED_AFTER_CONTINUE.replace(b"\r", b"\n"),
@@ -810,13 +840,18 @@ def chosen(name):
 
 if __name__ == "__main__":
     # Every case waits for this dialogue: one that differs fails here, at once.
-    differs = dialogue_texts.piped_run_differs([PROGRAM], HOMEPAGE)
+    differs = dialogue_texts.piped_run_differs(list(LONGADD), HOMEPAGE)
     if differs:
         finish([outcome("longadd shows the dialogue that the cases wait for", [differs])])
     # Locking a terminal's mode bits takes root (CAP_SYS_ADMIN).
-    skipped = [case for case in CASES if case.locked_lflag and os.geteuid() != 0]
-    for case in skipped:
-        skip(case.name, "locking a terminal's mode bits needs root")
+    skipped = []
+    for case in CASES:
+        if case.locked_lflag and os.geteuid() != 0:
+            skipped.append(case)
+            skip(case.name, "locking a terminal's mode bits needs root")
+        elif UNDER_QEMU and case.sends in QEMU_UNDELIVERED:
+            skipped.append(case)
+            skip(case.name, QEMU_UNDELIVERED[case.sends])
     # The cases are independent, each on a terminal of its own; run side by
     # side, but for those whose typing must keep pace.
     run = [case for case in CASES if case not in skipped and chosen(case.name)]
