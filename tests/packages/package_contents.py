@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Checks that the packages CPack made, and a stripped `cmake --install`, hold
 exactly what a user installs, stripped, and nothing that belongs to another
-platform.
+platform: each Linux package is named for the machine it was built for,
+says so, and holds a program for that machine.
 
-    package_contents.py --tgz DIR --deb DIR --zip DIR --install TREE
+    package_contents.py [--machine MACHINE] --tgz DIR --deb DIR [--zip DIR] [--install TREE]
+
+MACHINE is the target's, as uname -m names it (x86_64, aarch64, armv7l); by
+default this machine's.
 """
 import argparse
 import glob
@@ -26,10 +30,17 @@ DEB_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/do
              "usr/share/doc/longadd/changelog.gz"}
 WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
 
+# By uname -m: Debian's name for the machine, and the ELF header's.
+MACHINES = {"x86_64": ("amd64", 62), "aarch64": ("arm64", 183), "armv7l": ("armhf", 40)}
+
 arguments = argparse.ArgumentParser()
-for flag in ("--tgz", "--deb", "--zip", "--install"):
+arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(MACHINES))
+for flag in ("--tgz", "--deb"):
     arguments.add_argument(flag, required=True)
+for flag in ("--zip", "--install"):
+    arguments.add_argument(flag)
 options = arguments.parse_args()
+DEB_ARCHITECTURE, ELF_MACHINE = MACHINES[options.machine]
 
 
 def only(pattern):
@@ -150,26 +161,61 @@ def as_users_unpack_it(package):
 
 def named_for_its_platform(package):
     name = os.path.basename(package.path or "")
-    return outcome(f"{package.name} is named for its system and architecture",
-                   [] if name.endswith(f"-linux-{os.uname().machine}.tar.gz") else [f"its name is {name!r}"])
+    return outcome(f"{package.name} is named for Linux on {options.machine}",
+                   [] if name.endswith(f"-linux-{options.machine}.tar.gz") else [f"its name is {name!r}"])
+
+
+def deb_control():
+    done = subprocess.run(["dpkg-deb", "-f", deb.path], capture_output=True, text=True, check=True)
+    return dict(line.split(": ", 1) for line in done.stdout.splitlines() if ": " in line)
+
+
+def deb_for_its_machine():
+    """Named and labelled with Debian's name for the machine; its Depends as
+    dpkg-shlibdeps found them in the target's own installed C library."""
+    if not deb.path:
+        return outcome(f"the .deb is for {DEB_ARCHITECTURE}", ["not found"])
+    control = deb_control()
+    problems = [] if deb.path.endswith(f"_{DEB_ARCHITECTURE}.deb") else [f"its name is {os.path.basename(deb.path)!r}"]
+    if control.get("Architecture") != DEB_ARCHITECTURE:
+        problems.append(f"its Architecture is {control.get('Architecture')!r}")
+    depends = [part.strip() for part in control.get("Depends", "").split(",") if part.strip()]
+    if not any(part.startswith("libc6 ") for part in depends):
+        problems.append(f"it does not depend on libc6: {depends}")
+    problems += [f"it depends on {part!r}" for part in depends
+                 if "-cross" in part or ":" in part.split(" ")[0]]
+    return outcome(f"the .deb is for {DEB_ARCHITECTURE}: name, Architecture, Depends", problems)
+
+
+def program_for_its_machine(package, path):
+    data = package.files.get(path)
+    if data is None:
+        problems = ["not found"]
+    else:
+        big_endian = data[5] == 2
+        machine = struct.unpack_from(">H" if big_endian else "<H", data, 18)[0]
+        problems = [] if data[:4] == b"\x7fELF" and machine == ELF_MACHINE else [f"its ELF machine is {machine}"]
+    return outcome(f"{path} in {package.name} is a program for {options.machine}", problems)
 
 
 tgz = Package("the .tar.gz", only(os.path.join(options.tgz, "*.tar.gz")), tar_files)
 deb = Package("the .deb", only(os.path.join(options.deb, "*.deb")), deb_files)
-zip_package = Package("the .zip", only(os.path.join(options.zip, "*.zip")), zip_files)
-installed = Package("the stripped install", options.install, tree_files)
-
-finish([
+results = [
     holds_exactly(tgz, PORTABLE_FILES),
-    holds_exactly(installed, PORTABLE_FILES),
     holds_exactly(deb, DEB_FILES),
-    holds_exactly(zip_package, WINDOWS_FILES),
     named_for_its_platform(tgz),
+    deb_for_its_machine(),
+    program_for_its_machine(tgz, "bin/longadd"),
+    program_for_its_machine(deb, "usr/bin/longadd"),
     as_users_unpack_it(tgz),
     as_users_unpack_it(deb),
     stripped_elf(tgz, "bin/longadd"),
-    stripped_elf(installed, "bin/longadd"),
     stripped_elf(deb, "usr/bin/longadd"),
-    small_stripped_exe(zip_package),
-    windows_text(zip_package),
-])
+]
+if options.install:
+    installed = Package("the stripped install", options.install, tree_files)
+    results += [holds_exactly(installed, PORTABLE_FILES), stripped_elf(installed, "bin/longadd")]
+if options.zip:
+    zip_package = Package("the .zip", only(os.path.join(options.zip, "*.zip")), zip_files)
+    results += [holds_exactly(zip_package, WINDOWS_FILES), small_stripped_exe(zip_package), windows_text(zip_package)]
+finish(results)

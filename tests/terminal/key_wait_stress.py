@@ -23,7 +23,10 @@ After each step:
 - at the end, a key and a line typed after it ("xLEAK" and Enter) end the
   wait, nothing of it is left for the shell, and the mode is the shell's.
 
-    key_wait_stress.py PROGRAM [--seconds S] [--seed N]
+    key_wait_stress.py PROGRAM [--seconds S] [--seed N] [--emulator COMMAND]
+
+With --emulator (qemu-user for a cross-built longadd) the program runs
+through it, and strace slows the emulator down as a whole.
 """
 import argparse
 import functools
@@ -60,7 +63,7 @@ def raw(mode):
 
 
 class Trial:
-    def __init__(self, program, seed):
+    def __init__(self, program, seed, emulator=()):
         self.random = random.Random(seed)
         self.delay = self.random.choice(DELAYS_US)
         self.descriptors = self.random.choice(DESCRIPTOR_LIMITS)
@@ -70,7 +73,8 @@ class Trial:
         self.shell_mode = termios.tcgetattr(self.slave)  # what the job must give back
         self.mode_while_away = self.shell_mode  # what the terminal holds while the shell has it
         self.screen = b""
-        command = slowed([program], self.delay) if self.delay and shutil.which("strace") else [program]
+        command = [*emulator, program]
+        command = slowed(command, self.delay) if self.delay and shutil.which("strace") else command
         if self.descriptors:
             os.environ["ASAN_OPTIONS"] = asan_options_without_leak_check()  # this trial's own process
         self.pid = start_job(command, self.slave, self.slave, self.slave, foreground=self.slave)
@@ -205,9 +209,9 @@ class Trial:
                 pass
 
 
-def one_trial(program, seed):
+def one_trial(program, seed, emulator):
     """Runs in a session of its own; the exit status tells whether the trial passed."""
-    trial = Trial(program, seed)
+    trial = Trial(program, seed, emulator)
     try:
         trial.run()
     except AssertionError as failure:
@@ -223,16 +227,18 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--seconds", type=float, default=60.0, help="go on starting trials for this long")
     parser.add_argument("--seed", type=int, help="the first trial's seed (otherwise from the clock)")
+    parser.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
     parser.add_argument("--trial", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.trial:
-        sys.exit(one_trial(args.program, args.seed))
+        sys.exit(one_trial(args.program, args.seed, args.emulator.split()))
     seed = args.seed if args.seed is not None else int(time.time())
     print(f"first seed {seed}", flush=True)
     deadline = time.monotonic() + args.seconds
     trials = failed = 0
     while trials == 0 or time.monotonic() < deadline:
-        done = subprocess.run([sys.executable, __file__, "--trial", "--seed", str(seed + trials), args.program],
+        done = subprocess.run([sys.executable, __file__, "--trial", "--seed", str(seed + trials),
+                               "--emulator", args.emulator, args.program],
                               start_new_session=True, stdin=subprocess.DEVNULL, timeout=300)
         trials += 1
         failed += done.returncode != 0
