@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Builds longadd and its packages twice from the same sources and checks
-that every file that ships is the same byte for byte.
+"""Builds longadd and its packages, for every machine it ships for, three
+times from the same sources and checks that every file that ships is the
+same byte for byte.
 
 The builds differ in all a build may not depend on: the folder (its path
 and its length), the time of the build and the files' own times, the time
@@ -27,16 +28,25 @@ from report import finish, outcome
 source_dir, work_dir = sys.argv[1], sys.argv[2]
 VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
                     open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
-SHIPPED = ["build/release/longadd", "build/windows/longadd.exe",
-           f"build/release/packages/longadd-{VERSION}-linux-x86_64.tar.gz",
-           f"build/deb/packages/longadd_{VERSION}_amd64.deb",
+HOST_DEB_ARCHITECTURE = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                                       check=True).stdout.strip()
+# Each Linux machine: the static build's preset, the .deb's, and the
+# machine's names as uname -m and Debian give them, which the packages take.
+LINUX_MACHINES = [("release", "deb", os.uname().machine, HOST_DEB_ARCHITECTURE),
+                  ("arm64", "deb-arm64", "aarch64", "arm64"),
+                  ("armhf", "deb-armhf", "armv7l", "armhf")]
+HOST_TGZ = f"build/release/packages/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
+SHIPPED = [name for static, deb, machine, deb_architecture in LINUX_MACHINES
+           for name in (f"build/{static}/longadd", f"build/{static}/packages/longadd-{VERSION}-linux-{machine}.tar.gz",
+                        f"build/{deb}/packages/longadd_{VERSION}_{deb_architecture}.deb")] + \
+          ["build/windows/longadd.exe",
            f"build/windows/packages/longadd-{VERSION}-Windows.zip",
            f"build/windows/packages/longadd-{VERSION}-Windows.exe"]
-BUILDS = [
-    ["cmake", "--preset", "release", "-DLONGADD_TESTS=OFF"],
-    ["cmake", "--build", "--preset", "release"],
-    ["cpack", "--config", "build/release/CPackConfig.cmake"],
-    ["cmake", "--workflow", "--preset", "deb"],
+BUILDS = [command for static, deb, _, _ in LINUX_MACHINES for command in (
+              ["cmake", "--preset", static, "-DLONGADD_TESTS=OFF"],
+              ["cmake", "--build", "--preset", static],
+              ["cpack", "--config", f"build/{static}/CPackConfig.cmake"],
+              ["cmake", "--workflow", "--preset", deb])] + [
     ["cmake", "--preset", "windows", "-DLONGADD_TESTS=OFF"],
     ["cmake", "--build", "--preset", "windows"],
     ["cpack", "--config", "build/windows/CPackConfig.cmake"],
@@ -92,7 +102,7 @@ def differences(first, second):
 
 def packed_at_commit_time(folder):
     commit_time = int(run(["git", "log", "-1", "--format=%ct"], cwd=source_dir))
-    with tarfile.open(os.path.join(folder, SHIPPED[2])) as archive:
+    with tarfile.open(os.path.join(folder, HOST_TGZ)) as archive:
         times = {member.mtime for member in archive.getmembers()}
     return outcome("the .tar.gz's files carry the commit's time, not the clock's",
                    [] if times == {commit_time} else [f"times {sorted(times)}, the commit's {commit_time}"])
