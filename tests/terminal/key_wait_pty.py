@@ -269,8 +269,9 @@ def stopped_with_the_shell_holding(terminal, job, shell_sets_mode, number=signal
     return []
 
 
-# The shell holding the terminal after SIGSTOP, then bg: the job stops for the
-# terminal without touching it; after fg a key ends the wait.
+# The shell holding the terminal after a stop (SIGSTOP, or the one given),
+# then bg: the job stops for the terminal without touching it; after fg a key
+# ends the wait.
 def stopped_then_bg_and_fg(terminal, job, shell_sets_mode, number=signal.SIGSTOP):
     problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode, number)
     if problems:
