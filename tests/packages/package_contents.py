@@ -22,6 +22,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+from machines import DEBIAN_NAMES, ELF_MACHINES
 from report import finish, outcome
 
 LARGEST_EXE = 64 * 1024
@@ -30,17 +31,14 @@ DEB_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/do
              "usr/share/doc/longadd/changelog.gz"}
 WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
 
-# By uname -m: Debian's name for the machine, and the ELF header's.
-MACHINES = {"x86_64": ("amd64", 62), "aarch64": ("arm64", 183), "armv7l": ("armhf", 40)}
-
 arguments = argparse.ArgumentParser()
-arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(MACHINES))
+arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(DEBIAN_NAMES))
 for flag in ("--tgz", "--deb"):
     arguments.add_argument(flag, required=True)
 for flag in ("--zip", "--install"):
     arguments.add_argument(flag)
 options = arguments.parse_args()
-DEB_ARCHITECTURE, ELF_MACHINE = MACHINES[options.machine]
+DEB_ARCHITECTURE, ELF_MACHINE = DEBIAN_NAMES[options.machine], ELF_MACHINES[options.machine]
 
 
 def only(pattern):

@@ -23,26 +23,24 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
+from machines import DEBIAN_NAMES
 from report import finish, outcome
 
 source_dir, work_dir = sys.argv[1], sys.argv[2]
 VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
                     open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
-HOST_DEB_ARCHITECTURE = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                                       check=True).stdout.strip()
 # Each Linux machine: the static build's preset, the .deb's, and the
-# machine's names as uname -m and Debian give them, which the packages take.
-LINUX_MACHINES = [("release", "deb", os.uname().machine, HOST_DEB_ARCHITECTURE),
-                  ("arm64", "deb-arm64", "aarch64", "arm64"),
-                  ("armhf", "deb-armhf", "armv7l", "armhf")]
+# machine as uname -m names it; the packages take its names.
+LINUX_MACHINES = [("release", "deb", os.uname().machine), ("arm64", "deb-arm64", "aarch64"),
+                  ("armhf", "deb-armhf", "armv7l")]
 HOST_TGZ = f"build/release/packages/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
-SHIPPED = [name for static, deb, machine, deb_architecture in LINUX_MACHINES
+SHIPPED = [name for static, deb, machine in LINUX_MACHINES
            for name in (f"build/{static}/longadd", f"build/{static}/packages/longadd-{VERSION}-linux-{machine}.tar.gz",
-                        f"build/{deb}/packages/longadd_{VERSION}_{deb_architecture}.deb")] + \
+                        f"build/{deb}/packages/longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
           ["build/windows/longadd.exe",
            f"build/windows/packages/longadd-{VERSION}-Windows.zip",
            f"build/windows/packages/longadd-{VERSION}-Windows.exe"]
-BUILDS = [command for static, deb, _, _ in LINUX_MACHINES for command in (
+BUILDS = [command for static, deb, _ in LINUX_MACHINES for command in (
               ["cmake", "--preset", static, "-DLONGADD_TESTS=OFF"],
               ["cmake", "--build", "--preset", static],
               ["cpack", "--config", f"build/{static}/CPackConfig.cmake"],
