@@ -1,0 +1,82 @@
+; The installer's helper, carried inside the installer and the uninstaller:
+; how it is run, and the answers it gives (in its exit status, and a folder
+; in $PLUGINSDIR\result.txt), with the checks of a file in use and of a folder.
+
+!macro HELPER_RUN_FUNCTIONS un
+  ; Runs the helper, carried inside, with the arguments in $R1; leaves its
+  ; exit status in $R0.
+  Function ${un}RunHelper
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\install_helper.exe" "${HELPER}"
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\install_helper.exe" $R1' $R0
+    ${If} ${Errors}
+      ; Not started at all, as when a virus scanner still holds the file
+      ; just written: once more, after a moment.
+      Sleep 1000
+      ClearErrors
+      ExecWait '"$PLUGINSDIR\install_helper.exe" $R1' $R0
+      ${IfThen} ${Errors} ${|} StrCpy $R0 4 ${|}
+    ${EndIf}
+  FunctionEnd
+
+  ; Takes off the PATH entry that the install in the folder $R5 added, as
+  ; program may keep a file it has open.
+  Function ${un}IsInUse
+    StrCpy $R0 0
+    ${If} ${FileExists} "$R1"
+      ClearErrors
+      FileOpen $R2 "$R1" a
+      ${If} ${Errors}
+        StrCpy $R0 1
+      ${Else}
+        FileClose $R2
+      ${EndIf}
+    ${EndIf}
+  FunctionEnd
+
+  ; Removes the install in the folder $R5, whose registration says
+!macroend
+!insertmacro HELPER_RUN_FUNCTIONS ""
+!insertmacro HELPER_RUN_FUNCTIONS "un."
+
+; The folder that the helper wrote into $PLUGINSDIR\result.txt, into $R5;
+; the error flag is set when there is none.
+Function ReadHelperResult
+  ClearErrors
+  FileOpen $R2 "$PLUGINSDIR\result.txt" r
+  FileReadUTF16LE $R2 $R5
+  FileClose $R2
+  Delete "$PLUGINSDIR\result.txt"
+FunctionEnd
+
+; Takes the folder in $R5 in its one spelling, its full path, into $R5;
+; $R9 says why it is no folder to install into, "" when it is one.
+Function CheckFolder
+  StrCpy $R9 ""
+  StrCpy $R1 'folder "$R5" "$PLUGINSDIR\result.txt"'
+  Call RunHelper
+  ${If} $R0 == 0
+    Call ReadHelperResult
+    ${IfThen} ${Errors} ${|} StrCpy $R9 "The folder $R5 could not be checked." ${|}
+    Return
+  ${EndIf}
+  IntOp $R0 $R0 - ${HELPER_FOLDER_REFUSED}
+  ${Select} $R0
+  ${Case} 1
+    StrCpy $R9 "$R5 is not the whole path of a folder."
+  ${Case} 2
+    StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which would change what PATH says."
+  ${Case} 3
+    StrCpy $R9 "$R5 is a drive or a share itself."
+  ${Case} 4
+    StrCpy $R9 "$R5 is part of Windows."
+  ${Case} 5
+    StrCpy $R9 "$R5 is a Program Files folder itself."
+  ${Case} 6
+    StrCpy $R9 "$R5 is the folder of a user's profile, or of all of them."
+  ${CaseElse}
+    StrCpy $R9 "The folder $R5 could not be checked."
+  ${EndSelect}
+  StrCpy $R9 "$R9 longadd needs a folder of its own, such as C:\Tools\longadd."
+FunctionEnd

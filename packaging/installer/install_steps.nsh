@@ -1,0 +1,214 @@
+; The install's steps around its files: what refuses it before anything
+; changes (CheckTarget, DirectoryLeave), what it does first (PrepareInstall:
+; the folder made, what it replaces removed) and last (RegisterInstall: the
+; shortcut, PATH and the registration under Apps).
+
+; What keeps the install from going ahead, checked before anything changes:
+; $R9 says why and $R8 is the exit code; $R9 is "" when nothing does. A
+; file of the install's names is longadd's when the helper knows it by its
+; mark, even where no registration says so, and then it is replaced: so an
+; install whose uninstaller or registration is gone is repaired.
+!macro REFUSE_IF_NOT_OURS name
+  ${If} $R9 == ""
+  ${AndIf} ${FileExists} "$INSTDIR\${name}"
+    StrCpy $R1 'is-ours "$INSTDIR\${name}" "$PLUGINSDIR\shipped"'
+    Call RunHelper
+    ${If} $R0 != 0
+      StrCpy $R9 "$INSTDIR already holds ${name}, which is not longadd's. Nothing was changed: choose another folder, or move that file away."
+      StrCpy $R8 ${EXIT_NOT_OURS}
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro REFUSE_IF_RUNNING folder
+  ${If} $R9 == ""
+  ${AndIf} ${folder} != ""
+    StrCpy $R1 "${folder}\longadd.exe"
+    Call IsInUse
+    ${If} $R0 == 1
+      StrCpy $R9 "longadd.exe in ${folder} ${IN_USE}"
+      StrCpy $R8 ${EXIT_RUNNING}
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro REFUSE_IF_IN_USE name
+  ${If} $R9 == ""
+    StrCpy $R1 "$INSTDIR\${name}"
+    Call IsInUse
+    ${If} $R0 == 1
+      StrCpy $R9 "$INSTDIR\${name} is open in another program. Close it and start the installer again; nothing was changed."
+      StrCpy $R8 ${EXIT_FAILED}
+    ${EndIf}
+  ${EndIf}
+!macroend
+Function CheckTarget
+  StrCpy $R9 ""
+  ; The texts as this installer ships them, to know the install's own by.
+  InitPluginsDir
+  CreateDirectory "$PLUGINSDIR\shipped"
+  File "/oname=$PLUGINSDIR\shipped\README.txt" "${STAGED}\README.txt"
+  File "/oname=$PLUGINSDIR\shipped\LICENSE.txt" "${STAGED}\LICENSE.txt"
+  ; The other scope's install is never this one's to change.
+  ${If} $PathScope == machine
+    ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${Else}
+    ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $R2 != ""
+  ${AndIf} $R2 == $INSTDIR
+    StrCpy $R9 "$INSTDIR holds the longadd install of the other scope (for all users, or for one user alone), which this install does not change. Nothing was changed: choose another folder."
+    StrCpy $R8 ${EXIT_NOT_OURS}
+  ${EndIf}
+  ${If} $INSTDIR != $RegisteredDir
+    !insertmacro REFUSE_IF_NOT_OURS "longadd.exe"
+    !insertmacro REFUSE_IF_NOT_OURS "README.txt"
+    !insertmacro REFUSE_IF_NOT_OURS "LICENSE.txt"
+    !insertmacro REFUSE_IF_NOT_OURS "Uninstall.exe"
+  ${EndIf}
+  ; The installs this one replaces, which it cannot while their program is in use.
+  !insertmacro REFUSE_IF_RUNNING $RegisteredDir
+  !insertmacro REFUSE_IF_RUNNING $FirstRelease
+  ; A file of the same install that another program holds open would stay
+  ; as it is, half an update.
+  ${If} $R9 == ""
+  ${AndIf} $INSTDIR == $RegisteredDir
+    !insertmacro REFUSE_IF_IN_USE "README.txt"
+    !insertmacro REFUSE_IF_IN_USE "LICENSE.txt"
+    !insertmacro REFUSE_IF_IN_USE "Uninstall.exe"
+  ${EndIf}
+FunctionEnd
+
+
+Function DirectoryLeave
+  StrCpy $R5 $INSTDIR
+  Call CheckFolder
+  ${If} $R9 != ""
+    MessageBox MB_ICONSTOP $R9
+    Abort  ; back to the folder page
+  ${EndIf}
+  StrCpy $INSTDIR $R5
+  Call CheckTarget
+  ${If} $R9 != ""
+    MessageBox MB_ICONSTOP $R9
+    Abort  ; back to the folder page
+  ${EndIf}
+FunctionEnd
+
+!macro ADD_FILE_SIZE name
+  FileOpen $R3 "$INSTDIR\${name}" r
+  FileSeek $R3 0 END $R4
+  FileClose $R3
+  IntOp $R2 $R2 + $R4
+!macroend
+
+; Before the files: refuses what must not go ahead, makes the folder, and
+; removes what the install replaces.
+Function PrepareInstall
+  Call CheckTarget
+  ${If} $R9 != ""
+    !insertmacro REFUSE $R8 $R9
+  ${EndIf}
+  ; The folder made and written to before anything else changes.
+  StrCpy $R1 'make-folder "$INSTDIR"'
+  Call RunHelper
+  ${If} $R0 == 0
+    StrCpy $MadeFolder 1
+  ${ElseIf} $R0 == 1  ; there already
+    ${If} $INSTDIR == $RegisteredDir
+      StrCpy $MadeFolder $RegisteredMade
+    ${Else}
+      StrCpy $MadeFolder 0
+    ${EndIf}
+  ${Else}
+    DetailPrint "Failed: $INSTDIR could not be made or written to"
+    !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR could not be made, or nothing can be written there. Nothing was changed: choose another folder."
+  ${EndIf}
+  ${If} $FirstRelease != ""
+    Call RemoveFirstRelease
+    ${If} $R0 != 0
+      ${IfThen} $MadeFolder == 1 ${|} RMDir "$INSTDIR" ${|}
+      !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe in $FirstRelease ${IN_USE}"
+    ${EndIf}
+  ${EndIf}
+  ${If} $RegisteredDir != ""
+  ${AndIf} $RegisteredDir != $INSTDIR
+    ; Installed elsewhere before: that install goes whole, its PATH entry
+    ; with it, removed here rather than by the Uninstall.exe found there.
+    StrCpy $R5 $RegisteredDir
+    Push $MadeFolder
+    StrCpy $MadeFolder $RegisteredMade
+    Call RemoveInstall
+    Pop $MadeFolder
+    ${If} $R0 != 0
+      ${IfThen} $MadeFolder == 1 ${|} RMDir "$INSTDIR" ${|}
+      !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe in $RegisteredDir ${IN_USE}"
+    ${EndIf}
+    StrCpy $AddedToPath 0
+  ${ElseIf} $AddedToPath != 0
+  ${AndIfNot} ${SectionIsSelected} ${path}
+    ; The same folder, and the box unticked: the entry this install added goes.
+    StrCpy $R5 $INSTDIR
+    Call RemovePathEntry
+    StrCpy $AddedToPath 0
+  ${EndIf}
+FunctionEnd
+
+; After the files: the shortcut, PATH and the registration.
+Function RegisterInstall
+  ; $SMPROGRAMS and SHCTX are the scope's: SetShellVarContext came with it.
+  ; A shortcut of that name that starts another program is the user's own:
+  ; it stays as it is, and the install makes none.
+  StrCpy $R0 0
+  ${If} ${FileExists} "$SMPROGRAMS\longadd.lnk"
+    StrCpy $R1 'shortcut-leads-to "$SMPROGRAMS\longadd.lnk" "$INSTDIR\longadd.exe"'
+    Call RunHelper
+  ${EndIf}
+  ${If} $R0 == 0
+    ClearErrors
+    CreateShortCut "$SMPROGRAMS\longadd.lnk" "$INSTDIR\longadd.exe"
+    !insertmacro FAIL_ON_ERRORS "the Start-menu shortcut $SMPROGRAMS\longadd.lnk could not be made"
+  ${Else}
+    DetailPrint "$SMPROGRAMS\longadd.lnk starts another program: kept as it is, and no shortcut made"
+  ${EndIf}
+
+  ${If} ${SectionIsSelected} ${path}
+    StrCpy $R1 'path-add $PathScope "$INSTDIR"'
+    Call RunHelper
+    ${If} $R0 == 0
+      StrCpy $AddedToPath 1
+    ${ElseIf} $R0 == 5  ; added, into a PATH value made for it
+      StrCpy $AddedToPath 2
+    ${ElseIf} $R0 != 1  ; 1: there already, the user's own or this install's
+      DetailPrint "PATH could not be read whole or would grow too long; it was left as it was"
+      MessageBox MB_ICONEXCLAMATION "longadd is installed, but its folder was not added to PATH: PATH could not be read whole, or would grow too long. PATH was left as it was; start longadd from the Start menu, or from its folder." /SD IDOK
+      SetErrorLevel ${EXIT_PATH_LEFT}
+    ${EndIf}
+  ${EndIf}
+
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ClearErrors  ; no key yet is no failure
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "longadd"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\longadd.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "${HELP_LINK}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLUpdateInfo" "${UPDATE_LINK}"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${If} $AddedToPath != 0
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "AddedToPath" $AddedToPath
+  ${EndIf}
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeFolder" $MadeFolder
+  ; This install's own files only, in KiB rounded up.
+  StrCpy $R2 1023
+  !insertmacro ADD_FILE_SIZE "longadd.exe"
+  !insertmacro ADD_FILE_SIZE "README.txt"
+  !insertmacro ADD_FILE_SIZE "LICENSE.txt"
+  !insertmacro ADD_FILE_SIZE "Uninstall.exe"
+  IntOp $R2 $R2 / 1024
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R2
+  !insertmacro FAIL_ON_ERRORS "the registration under Apps could not be written"
+FunctionEnd

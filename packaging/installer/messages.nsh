@@ -1,0 +1,34 @@
+; The exit codes and what a refusal says: how every run ends but the
+; one that succeeds. The table of the codes is the main script's top comment.
+
+!define EXIT_FAILED 2
+!define EXIT_BAD_SWITCH 3
+!define EXIT_NOT_OURS 4
+!define EXIT_RUNNING 5
+!define EXIT_PATH_LEFT 6
+!define EXIT_NOT_ADMIN 7
+; What a refusal says of a longadd.exe that cannot be replaced or deleted.
+!define IN_USE "is in use: it is running, or open in another program. Close it and start the installer again; nothing was changed."
+!define UNINSTALL_IN_USE "is in use: it is running, or open in another program. Close it and uninstall again; nothing was removed."
+
+; Says why, unless silent, and ends with the exit code given.
+!macro REFUSE code message
+  MessageBox MB_ICONSTOP "${message}" /SD IDOK
+  SetErrorLevel ${code}
+  Quit
+!macroend
+
+; Ends the install with 2 when the step just done set the error flag,
+; saying what failed in the details and, unless silent, in a message. A
+; first install into this folder takes back what it wrote, so that no
+; half an install stays; an update leaves the files it could write.
+!macro FAIL_ON_ERRORS what
+  ${If} ${Errors}
+    DetailPrint "Failed: ${what}"
+    ${If} $INSTDIR != $RegisteredDir
+      StrCpy $R5 $INSTDIR  ; $AddedToPath: what this run added
+      Call RemoveInstall
+    ${EndIf}
+    !insertmacro REFUSE ${EXIT_FAILED} "longadd could not be installed: ${what}."
+  ${EndIf}
+!macroend

@@ -1,0 +1,29 @@
+; The wizard's pages, for the installer and the uninstaller, in the look
+; Windows users know (Modern UI 2), with the scope page of MultiUser.nsh.
+
+BrandingText "longadd ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "This installs longadd ${VERSION}, which adds two whole numbers of up to 99 digits each and shows their exact sum.$\r$\n$\r$\nYou can install it for yourself alone, without administrator rights, or for all users of this computer.$\r$\n$\r$\nClick Next to continue."
+!define MUI_ABORTWARNING
+!define MUI_UNABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+; The MIT licence asks for no agreement: the page shows it, and Next goes on.
+!define MUI_LICENSEPAGE_TEXT_TOP "longadd is free software under the MIT licence:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use, copy and share longadd as this licence says. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_PAGE_HEADER_TEXT "Licence"
+!define MUI_PAGE_HEADER_SUBTEXT "The terms under which longadd is shared."
+!insertmacro MUI_PAGE_LICENSE "${STAGED}\LICENSE.txt"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+; No "run longadd now": after an install for all users it would run with
+; the installer's administrator rights.
+!define MUI_FINISHPAGE_TEXT "longadd is installed. Start it from the Start menu, or type longadd in a new Command Prompt if you added its folder to PATH.$\r$\n$\r$\nREADME.txt in its folder tells how to use it."
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_WELCOME
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_UNPAGE_FINISH
+!insertmacro MUI_LANGUAGE "English"

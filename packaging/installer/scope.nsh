@@ -1,0 +1,111 @@
+; For one user or for all: which scope a run is for, the install it finds
+; there, and the folder and PATH choice that follow (ScopeChosen, which
+; MultiUser.nsh calls on every change of scope); and the uninstaller's
+; scope, from the registration that names its folder (un.onInit).
+
+; Whether the registered install made its folder, into var: an install
+; registered before this was recorded made it, as its uninstaller took
+; the folder when empty.
+!macro READ_MADE_FOLDER var
+  ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "MadeFolder"
+  ${If} $R1 == "0"
+    StrCpy ${var} 0
+  ${Else}
+    StrCpy ${var} 1
+  ${EndIf}
+!macroend
+
+; Called by MultiUser.nsh each time the scope is set, after it has set the
+; shell's context (SHCTX, $SMPROGRAMS) and put that scope's default folder
+; in $INSTDIR: finds this scope's install, and the folder and PATH choice
+; that follow from it.
+Function ScopeChosen
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    StrCpy $PathScope machine
+  ${Else}
+    StrCpy $PathScope user
+  ${EndIf}
+  ; An install registered before is used only when its folder holds
+  ; longadd's own uninstaller; otherwise that entry is the user's to mend.
+  StrCpy $RegisteredDir ""
+  StrCpy $AddedToPath 0
+  StrCpy $RegisteredMade 0
+  StrCpy $R1 'registered-folder $PathScope "$PLUGINSDIR\result.txt"'
+  Call RunHelper
+  StrCpy $R6 ""
+  ${If} $R0 == 0
+    ; Its uninstaller carries longadd's version information.
+    Call ReadHelperResult
+    StrCpy $R6 $R5
+    StrCpy $R7 "$R5\Uninstall.exe"
+  ${ElseIf} $R0 == 6
+    ; The first release's uninstaller carries none: its longadd.exe does.
+    Call ReadHelperResult
+    StrCpy $R6 $R5
+    StrCpy $R7 "$R5\longadd.exe"
+  ${EndIf}
+  ${If} $R6 != ""
+  ${AndIf} ${FileExists} $R7
+    StrCpy $R1 'is-longadd "$R7"'
+    Call RunHelper
+    ${If} $R0 == 0
+      StrCpy $RegisteredDir $R6
+      ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
+      ${If} $R1 == 1
+      ${OrIf} $R1 == 2
+        StrCpy $AddedToPath $R1
+      ${EndIf}
+      !insertmacro READ_MADE_FOLDER $RegisteredMade
+    ${EndIf}
+  ${EndIf}
+  ${If} $GivenDir != ""
+    StrCpy $INSTDIR $GivenDir
+  ${ElseIf} $RegisteredDir != ""
+    StrCpy $INSTDIR $RegisteredDir
+  ${EndIf}
+  ; An update keeps the PATH choice of the install it updates.
+  ${If} $PathAsked == 1
+  ${OrIf} $AddedToPath != 0
+    !insertmacro SelectSection ${path}
+  ${Else}
+    !insertmacro UnselectSection ${path}
+  ${EndIf}
+FunctionEnd
+
+
+; The scope whose registration names this folder, and the shell's context
+; that goes with it; refuses when none does.
+!macro UNINSTALL_SCOPE root scope context
+  ${If} $PathScope == ""
+    ReadRegStr $R1 ${root} "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R1 != ""
+    ${AndIf} $R1 == $INSTDIR
+      StrCpy $PathScope ${scope}
+      SetShellVarContext ${context}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+Function un.onInit
+  ; Only the uninstaller of a registered install removes anything; a copy
+  ; elsewhere would take files of the same names that are not longadd's.
+  StrCpy $PathScope ""
+  !insertmacro UNINSTALL_SCOPE HKCU user current
+  !insertmacro UNINSTALL_SCOPE HKLM machine all
+  ${If} $PathScope == ""
+    !insertmacro REFUSE ${EXIT_NOT_OURS} "This uninstaller in $INSTDIR is not the one of the longadd install registered on this computer. Nothing was removed."
+  ${EndIf}
+  ${If} $PathScope == machine
+    UserInfo::GetAccountType
+    Pop $R1
+    ${If} $R1 != "Admin"
+    ${AndIf} $R1 != "Power"
+      !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
+    ${EndIf}
+  ${EndIf}
+  StrCpy $R1 "$INSTDIR\longadd.exe"
+  Call un.IsInUse
+  ${If} $R0 == 1
+    !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe ${UNINSTALL_IN_USE}"
+  ${EndIf}
+FunctionEnd
