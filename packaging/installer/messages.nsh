@@ -7,6 +7,8 @@
 !define EXIT_RUNNING 5
 !define EXIT_PATH_LEFT 6
 !define EXIT_NOT_ADMIN 7
+!define EXIT_NEWER 8
+!define EXIT_BUSY 9
 ; What a refusal says of a longadd.exe that cannot be replaced or deleted.
 !define IN_USE "is in use: it is running, or open in another program. Close it and start the installer again; nothing was changed."
 !define UNINSTALL_IN_USE "is in use: it is running, or open in another program. Close it and uninstall again; nothing was removed."
@@ -16,6 +18,18 @@
   MessageBox MB_ICONSTOP "${message}" /SD IDOK
   SetErrorLevel ${code}
   Quit
+!macroend
+
+; One run at a time, of every longadd installer and uninstaller in both
+; scopes and every session: a second one ends here, before it has read or
+; changed anything. The mutex is held until the process ends.
+!macro ONE_RUN_AT_A_TIME
+  System::Call 'kernel32::CreateMutexW(p 0, i 1, w "Global\longadd-installer") p .R0 ?e'
+  Pop $R1
+  ${If} $R0 == 0
+  ${OrIf} $R1 == 183  ; ERROR_ALREADY_EXISTS
+    !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
+  ${EndIf}
 !macroend
 
 ; Ends the install with 2 when the step just done set the error flag,

@@ -38,6 +38,11 @@ Function ScopeChosen
     Call ReadHelperResult
     StrCpy $R6 $R5
     StrCpy $R7 "$R5\Uninstall.exe"
+    ; With its Uninstall.exe gone, by its longadd.exe: so that a repair
+    ; keeps what the registration says (MadeFolder, AddedToPath).
+    ${IfNot} ${FileExists} $R7
+      StrCpy $R7 "$R5\longadd.exe"
+    ${EndIf}
   ${ElseIf} $R0 == 6
     ; The first release's uninstaller carries none: its longadd.exe does.
     Call ReadHelperResult
@@ -87,6 +92,7 @@ FunctionEnd
 !macroend
 
 Function un.onInit
+  !insertmacro ONE_RUN_AT_A_TIME
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
   StrCpy $PathScope ""

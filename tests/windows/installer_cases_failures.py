@@ -6,10 +6,10 @@ import subprocess
 
 import dialogue_texts
 
-from installer_harness import (INSTALLED_FILES, KEPT_RUNNING, PREFIX, SCOPES, TEST_ROOT, TIMEOUT, Held, files_in,
-                               installed_as_expected, outcome, outside_the_scope, quiet_uninstall, read_file,
-                               read_until, registry, run, snapshot, start_menu_entries, status_is, uninstall,
-                               unix_path, wine, write_file)
+from installer_harness import (INSTALLED_FILES, KEPT_RUNNING, PATHS_BEFORE, PREFIX, SCOPES, TEST_ROOT, TIMEOUT, Held,
+                               files_in, installed_as_expected, outcome, outside_the_scope, path_entries, path_value,
+                               quiet_uninstall, read_file, read_until, registry, run, snapshot, start_menu_entries,
+                               status_is, uninstall, unix_path, wine, write_file)
 
 
 def while_running(installer, scope):
@@ -152,6 +152,20 @@ def repair(installer, scope):
     into its folder again repairs it, as the files left carry longadd's mark."""
     results = []
     folder = TEST_ROOT
+    # Installed with /ADDTOPATH into a folder it made: the repair, without the switch, keeps both, so that the
+    # uninstall still takes them away.
+    problems = status_is(run(wine, installer, "/S", scope.switch, "/ADDTOPATH", f"/D={folder}"), 0, "install")
+    os.remove(unix_path(folder + "\\Uninstall.exe"))
+    problems += status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install again")
+    recorded = {name: (registry(scope.uninstall_key) or {}).get(name) for name in ("MadeFolder", "AddedToPath")}
+    added = "0x2" if PATHS_BEFORE[scope.hive] is None else "0x1"  # 2: into a PATH value made for it
+    if recorded != {"MadeFolder": ("REG_DWORD", "0x1"), "AddedToPath": ("REG_DWORD", added)}:
+        problems.append(f"the repair recorded {recorded}, not that the install made its folder and added to PATH")
+    problems += status_is(quiet_uninstall(scope, folder), 0, "uninstall")
+    if os.path.exists(unix_path(folder)) or folder.lower() in path_entries(scope):
+        problems.append(f"the uninstall left the folder or its PATH entry: {path_value(scope)!r}")
+    results.append(outcome(f"{scope}: a repair of an install with its Uninstall.exe deleted keeps what its "
+                           "registration says: the folder it made and its PATH entry go with the uninstall", problems))
     for what, damage in (("its Uninstall.exe deleted", lambda: os.remove(unix_path(folder + "\\Uninstall.exe"))),
                          ("its registration under Apps deleted",
                           lambda: run(wine, "reg", "delete", scope.uninstall_key, "/f")),

@@ -54,12 +54,13 @@ from installer_cases_users import (foreign_file_in_the_folder, planted_uninstall
 from installer_cases_failures import (damaged_installer, failures_are_said, folder_spellings, repair,
                                       unknown_switches, while_running)
 from installer_cases_releases import first_release, second_release
+from installer_cases_at_once import one_at_a_time
 
 
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
              both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
-             users_shortcut, first_release, second_release]
+             users_shortcut, first_release, second_release, one_at_a_time]
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
