@@ -25,19 +25,29 @@
     StrCpy $R1 "${folder}\longadd.exe"
     Call IsInUse
     ${If} $R0 == 1
-      StrCpy $R9 "longadd.exe in ${folder} ${IN_USE}"
+      StrCpy $R9 "longadd.exe in ${folder} is in use: it is running, or open in another program. Close it and $Retry; nothing was changed."
       StrCpy $R8 ${EXIT_RUNNING}
     ${EndIf}
   ${EndIf}
 !macroend
-!macro REFUSE_IF_IN_USE name
+!macro REFUSE_IF_IN_USE folder name
   ${If} $R9 == ""
-    StrCpy $R1 "$INSTDIR\${name}"
+    StrCpy $R1 "${folder}\${name}"
     Call IsInUse
     ${If} $R0 == 1
-      StrCpy $R9 "$INSTDIR\${name} is open in another program. Close it and start the installer again; nothing was changed."
+      StrCpy $R9 "${folder}\${name} is open in another program. Close it and $Retry; nothing was changed."
       StrCpy $R8 ${EXIT_FAILED}
     ${EndIf}
+  ${EndIf}
+!macroend
+; A file of an install that this one updates or replaces, held open by
+; another program, would stay as it is: half an update, or an install
+; removed but for that file. Checked for each before anything is removed.
+!macro REFUSE_IF_ANY_IN_USE folder
+  ${If} ${folder} != ""
+    !insertmacro REFUSE_IF_IN_USE ${folder} "README.txt"
+    !insertmacro REFUSE_IF_IN_USE ${folder} "LICENSE.txt"
+    !insertmacro REFUSE_IF_IN_USE ${folder} "Uninstall.exe"
   ${EndIf}
 !macroend
 Function CheckTarget
@@ -67,18 +77,18 @@ Function CheckTarget
   ; The installs this one replaces, which it cannot while their program is in use.
   !insertmacro REFUSE_IF_RUNNING $RegisteredDir
   !insertmacro REFUSE_IF_RUNNING $FirstRelease
-  ; A file of the same install that another program holds open would stay
-  ; as it is, half an update.
-  ${If} $R9 == ""
-  ${AndIf} $INSTDIR == $RegisteredDir
-    !insertmacro REFUSE_IF_IN_USE "README.txt"
-    !insertmacro REFUSE_IF_IN_USE "LICENSE.txt"
-    !insertmacro REFUSE_IF_IN_USE "Uninstall.exe"
-  ${EndIf}
+  !insertmacro REFUSE_IF_ANY_IN_USE $RegisteredDir
 FunctionEnd
 
 
 Function DirectoryLeave
+  ; Refused here, the wizard goes back to the folder page.
+  StrCpy $Retry "click Install again"
+  Call DirectoryCheck
+  StrCpy $Retry "start the installer again"
+FunctionEnd
+
+Function DirectoryCheck
   StrCpy $R5 $INSTDIR
   Call CheckFolder
   ${If} $R9 != ""

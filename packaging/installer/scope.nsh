@@ -91,15 +91,26 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+!macro UNINSTALL_REFUSE_IF_IN_USE name
+  StrCpy $R1 "$INSTDIR\${name}"
+  Call un.IsInUse
+  ${If} $R0 == 1
+    !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR\${name} is open in another program. Close it and uninstall again; nothing was removed."
+  ${EndIf}
+!macroend
+
 Function un.onInit
   !insertmacro ONE_RUN_AT_A_TIME
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
+  ; All users' registration first: it needs rights to write, and a per-user
+  ; one naming the same folder, which any program of the user could write,
+  ; never takes an uninstall for all users over.
   StrCpy $PathScope ""
-  !insertmacro UNINSTALL_SCOPE HKCU user current
   !insertmacro UNINSTALL_SCOPE HKLM machine all
+  !insertmacro UNINSTALL_SCOPE HKCU user current
   ${If} $PathScope == ""
-    !insertmacro REFUSE ${EXIT_NOT_OURS} "This uninstaller in $INSTDIR is not the one of the longadd install registered on this computer. Nothing was removed."
+    !insertmacro REFUSE ${EXIT_NOT_OURS} "No longadd install is registered on this computer for $INSTDIR, so this uninstaller removes nothing there. Nothing was removed."
   ${EndIf}
   ${If} $PathScope == machine
     UserInfo::GetAccountType
@@ -112,6 +123,10 @@ Function un.onInit
   StrCpy $R1 "$INSTDIR\longadd.exe"
   Call un.IsInUse
   ${If} $R0 == 1
-    !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe ${UNINSTALL_IN_USE}"
+    !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe in $INSTDIR ${UNINSTALL_IN_USE}"
   ${EndIf}
+  ; A text held open would stay, and the folder with it, once the rest had
+  ; gone: checked before anything is removed.
+  !insertmacro UNINSTALL_REFUSE_IF_IN_USE "README.txt"
+  !insertmacro UNINSTALL_REFUSE_IF_IN_USE "LICENSE.txt"
 FunctionEnd

@@ -81,16 +81,22 @@ def failures_are_said(installer, scope):
         problems.append("a part of the folder was made and left")
     results.append(outcome(f"{scope}: a folder that cannot be made (a name of 256 characters): status 2, the install "
                            "there before whole", problems + outside_the_scope(scope)))
-    # README.txt would stay the old one, half an update (2); longadd.exe is in use (5), for the uninstall too.
-    for name, refused in (("README.txt", [("update", [installer, "/S"], 2)]),
-                          ("longadd.exe", [("update", [installer, "/S"], 5),
-                                           ("uninstall", [folder + "\\Uninstall.exe", "/S", f"_?={folder}"], 5)])):
+    # README.txt would stay the old one, half an update, or stay with its folder after an uninstall or a move
+    # elsewhere (2); longadd.exe is in use (5). Each is checked before anything is removed.
+    moved = TEST_ROOT + "-moved"
+    waiting_uninstall = [folder + "\\Uninstall.exe", "/S", f"_?={folder}"]
+    for name, refused in (("README.txt", [("update", [installer, "/S"], 2), ("uninstall", waiting_uninstall, 2),
+                                          ("move elsewhere", [installer, "/S", f"/D={moved}"], 2)]),
+                          ("longadd.exe", [("update", [installer, "/S"], 5), ("uninstall", waiting_uninstall, 5),
+                                           ("move elsewhere", [installer, "/S", f"/D={moved}"], 5)])):
         problems = []
         with Held(folder + "\\" + name):
             for what, command, wanted in refused:
                 problems += status_is(run(wine, *command), wanted, what)
         if snapshot(scope, folder) != before:
             problems.append("the install was changed")
+        if os.path.exists(unix_path(moved)):
+            problems.append(f"{moved} was made")
         results.append(outcome(f"{scope}: {name} held open by another program: "
                                + ", ".join(f"the {what} refused with {wanted}" for what, _, wanted in refused)
                                + ", nothing changed", problems))
