@@ -2,6 +2,9 @@
 ; how it is run, and the answers it gives (in its exit status, and a folder
 ; in $PLUGINSDIR\result.txt), with the checks of a file in use and of a folder.
 
+; The helper's status for a folder it refuses: this plus the reason.
+!define HELPER_FOLDER_REFUSED 10
+
 !macro HELPER_RUN_FUNCTIONS un
   ; Runs the helper, carried inside, with the arguments in $R1; leaves its
   ; exit status in $R0.

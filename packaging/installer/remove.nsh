@@ -10,6 +10,8 @@
 !macroend
 
 !macro REMOVE_FUNCTIONS un
+  ; Removes the install in the folder $R5, whose registration says
+  ; $AddedToPath and $MadeFolder, in the scope set: its files, its PATH entry,
   ; its shortcut and its registration, and the folder if the install made it
   ; and nothing else is left in it. longadd.exe goes first: when it cannot
   ; (started since the checks), $R0 is 5 and everything stays, so that Apps
