@@ -6,31 +6,25 @@
 #include <windows.h>
 
 #include "path_list.h"
+#include "text_marks.h"
 #include "version_info.h"
 
 namespace {
 
-// Whether the two files hold the same bytes; a file too large to be one of
-// the install's texts holds none of them.
-bool same_bytes(const wchar_t *file, const wchar_t *other)
+// The file's bytes into contents; false when it cannot be read or is too
+// large to be one of the install's texts (it fills the buffer).
+bool read_text(const wchar_t *file, unsigned char (&contents)[256 * 1024], text_bytes &text)
 {
-    static unsigned char contents[2][256 * 1024];
-    const wchar_t *names[2] = {file, other};
-    DWORD sizes[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        const HANDLE handle = CreateFileW(names[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return false;
-        }
-        // A file that fills the buffer is too large to be one of them.
-        const bool read = ReadFile(handle, contents[i], sizeof contents[i], &sizes[i], nullptr) != 0;
-        CloseHandle(handle);
-        if (!read || sizes[i] == sizeof contents[i]) {
-            return false;
-        }
+    const HANDLE handle =
+        CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
     }
-    return sizes[0] == sizes[1] && std::memcmp(contents[0], contents[1], sizes[0]) == 0;
+    DWORD size = 0;
+    const bool read = ReadFile(handle, contents, sizeof contents, &size, nullptr) != 0;
+    CloseHandle(handle);
+    text = {contents, size};
+    return read && size < sizeof contents;
 }
 
 }  // namespace
@@ -69,11 +63,25 @@ helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
     switch (ownership_mark(name)) {
     case mark::version_information:
         return is_longadd(file);
-    case mark::shipped_bytes:
-        if (std::swprintf(shipped, path_capacity + 1, L"%ls\\%ls", shipped_folder, name) < 0) {
-            return failed;
+    case mark::shipped_bytes: {
+        static unsigned char contents[2][256 * 1024];
+        text_bytes text{}, shipped_text{};
+        if (std::swprintf(shipped, path_capacity + 1, L"%ls\\%ls", shipped_folder, name) < 0 ||
+            !read_text(file, contents[0], text) || !read_text(shipped, contents[1], shipped_text)) {
+            return nothing_to_do;
         }
-        return same_bytes(file, shipped) ? done : nothing_to_do;
+        // An earlier release's text counts where the folder's program is longadd's.
+        static wchar_t program[path_capacity + 1];
+        const std::size_t folder_length = static_cast<std::size_t>(name - file);
+        const wchar_t program_name[] = L"longadd.exe";
+        bool program_is_longadds = false;
+        if (folder_length + sizeof program_name / sizeof program_name[0] <= path_capacity + 1) {
+            wmemcpy(program, file, folder_length);
+            std::wcscpy(program + folder_length, program_name);
+            program_is_longadds = is_longadd(program) == done;
+        }
+        return is_longadds_text(name, text, shipped_text, program_is_longadds) ? done : nothing_to_do;
+    }
     case mark::none:
         break;
     }

@@ -10,6 +10,7 @@
 helper_status is_longadd(const wchar_t *file);
 
 // Whether the file, of one of the install's names, is longadd's: a program
-// by its version information, a text by being the same, byte for byte, as
-// the one of its name in shipped_folder (the installer's own copy).
+// by its version information, a text as text_marks.h tells it, against the
+// one of its name in shipped_folder (the installer's own copy) and with the
+// longadd.exe beside it.
 helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder);

@@ -10,5 +10,6 @@ enum helper_status : int {
     failed = 4,         // the key could not be opened or written, or a wrong command line
     made = 5,           // added, into a PATH value it made, there being none
     first_release = 6,  // registered as the first release registered it
+    installed_later = 7,  // the release installed came after this one
     folder_refused = 10,  // plus the folder_verdict: no folder to install into
 };

@@ -14,6 +14,7 @@
 //   install_helper registered-folder machine|user RESULT_FILE
 //   install_helper folder FOLDER RESULT_FILE
 //   install_helper make-folder FOLDER
+//   install_helper version-order INSTALLED THIS
 //
 // path-remove-made is for a PATH value that path-add made (status 5): once
 // the folder's entry is off and nothing is left, the value goes too, as it
@@ -37,6 +38,10 @@
 // and writes a file into it and deletes it again; when anything fails it
 // takes away what it made.
 //
+// version-order says whether the release INSTALLED may be updated or
+// repaired by THIS one (done), or came after it (installed_later); a
+// version that is none says nothing (nothing_to_do).
+//
 // It runs with the installer's rights, from a folder in the user's TEMP: it
 // is a Windows program, so that no console window flashes, and it loads
 // only DLLs from System32 (see wmain). Its exit status says what happened
@@ -50,6 +55,7 @@
 #include "helper_status.h"
 #include "install_target.h"
 #include "path_edit.h"
+#include "release_version.h"
 #include "shortcut_target.h"
 
 int wmain(int argc, wchar_t **argv)
@@ -86,6 +92,18 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 3 && std::wcscmp(argv[1], L"make-folder") == 0) {
         return make_folder(argv[2]);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"version-order") == 0) {
+        switch (compare_versions(argv[2], argv[3])) {
+        case version_order::earlier:
+        case version_order::same:
+            return done;
+        case version_order::later:
+            return installed_later;
+        case version_order::malformed:
+            break;
+        }
+        return nothing_to_do;
     }
     return failed;
 }

@@ -37,6 +37,9 @@ Function RemoveFirstRelease
   DeleteRegKey /ifempty HKLM "Software\the longadd developers"
   StrCpy $R0 0
   ${If} $FirstRelease != $RegisteredDir
+    ; Its uninstaller, CPack's, carries no version information to know it
+    ; by: it is the one its registration names beside its longadd.exe.
+    Delete "$FirstRelease\Uninstall.exe"
     StrCpy $R5 $FirstRelease
     Push $AddedToPath
     Push $MadeFolder

@@ -2,6 +2,15 @@
 ; how it is run, and the answers it gives (in its exit status, and a folder
 ; in $PLUGINSDIR\result.txt), with the checks of a file in use and of a folder.
 
+; This release's README.txt and LICENSE.txt, in $PLUGINSDIR\shipped, which
+; the helper's is-ours knows the install's own texts by.
+!macro SHIP_TEXTS
+  InitPluginsDir
+  CreateDirectory "$PLUGINSDIR\shipped"
+  File "/oname=$PLUGINSDIR\shipped\README.txt" "${STAGED}\README.txt"
+  File "/oname=$PLUGINSDIR\shipped\LICENSE.txt" "${STAGED}\LICENSE.txt"
+!macroend
+
 ; The helper's status for a folder it refuses: this plus the reason.
 !define HELPER_FOLDER_REFUSED 10
 

@@ -52,11 +52,19 @@
 !macroend
 Function CheckTarget
   StrCpy $R9 ""
-  ; The texts as this installer ships them, to know the install's own by.
-  InitPluginsDir
-  CreateDirectory "$PLUGINSDIR\shipped"
-  File "/oname=$PLUGINSDIR\shipped\README.txt" "${STAGED}\README.txt"
-  File "/oname=$PLUGINSDIR\shipped\LICENSE.txt" "${STAGED}\LICENSE.txt"
+  !insertmacro SHIP_TEXTS
+  ; A later release is never replaced by this one: an earlier installer
+  ; cannot know what a later one put there, so going back means
+  ; uninstalling the later release first, in the wizard too.
+  ${If} $RegisteredDir != ""
+    StrCpy $R1 'version-order "$RegisteredVersion" "${VERSION}"'
+    Call RunHelper
+    ${If} $R0 == 7
+      StrCpy $R9 "longadd $RegisteredVersion is installed in $RegisteredDir, a later version than this installer's ${VERSION}. Nothing was changed: to go back to ${VERSION}, uninstall $RegisteredVersion first."
+      StrCpy $R8 ${EXIT_NEWER}
+      Return
+    ${EndIf}
+  ${EndIf}
   ; The other scope's install is never this one's to change.
   ${If} $PathScope == machine
     ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "InstallLocation"

@@ -9,6 +9,25 @@
   ${IfThen} $R0 == 0 ${|} Delete "${shortcut}" ${|}
 !macroend
 
+; Whether the file of that name in the folder $R5 is longadd's, by the
+; helper's marks ($PLUGINSDIR\shipped holds this release's texts): $R0 is
+; 0 when it is; one that is there and is not is added to $KeptFiles.
+!macro IS_OURS un name
+  StrCpy $R1 'is-ours "$R5\${name}" "$PLUGINSDIR\shipped"'
+  Call ${un}RunHelper
+  ${If} $R0 != 0
+  ${AndIf} ${FileExists} "$R5\${name}"
+    DetailPrint "Kept $R5\${name}: it is not longadd's"
+    StrCpy $KeptFiles "$KeptFiles$\r$\n${name}"
+  ${EndIf}
+!macroend
+; The file goes only when it is longadd's: a folder that a registration
+; names may hold another program's files of the same names.
+!macro REMOVE_IF_OURS un name
+  !insertmacro IS_OURS "${un}" "${name}"
+  ${IfThen} $R0 == 0 ${|} Delete "$R5\${name}" ${|}
+!macroend
+
 !macro REMOVE_FUNCTIONS un
   ; Removes the install in the folder $R5, whose registration says
   ; $AddedToPath and $MadeFolder, in the scope set: its files, its PATH entry,
@@ -17,19 +36,23 @@
   ; (started since the checks), $R0 is 5 and everything stays, so that Apps
   ; can remove it later; otherwise $R0 is 0.
   Function ${un}RemoveInstall
-    ClearErrors
-    Delete "$R5\longadd.exe"
-    ${If} ${Errors}
-      StrCpy $R0 ${EXIT_RUNNING}
-      Return
+    StrCpy $KeptFiles ""
+    !insertmacro IS_OURS "${un}" "longadd.exe"
+    ${If} $R0 == 0
+      ClearErrors
+      Delete "$R5\longadd.exe"
+      ${If} ${Errors}
+        StrCpy $R0 ${EXIT_RUNNING}
+        Return
+      ${EndIf}
     ${EndIf}
     Call ${un}RemovePathEntry
     ; SHCTX and $SMPROGRAMS are the install's scope.
     !insertmacro REMOVE_OWN_SHORTCUT "${un}" "$SMPROGRAMS\longadd.lnk" "$R5\longadd.exe"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-    Delete "$R5\README.txt"
-    Delete "$R5\LICENSE.txt"
-    Delete "$R5\Uninstall.exe"
+    !insertmacro REMOVE_IF_OURS "${un}" "README.txt"
+    !insertmacro REMOVE_IF_OURS "${un}" "LICENSE.txt"
+    !insertmacro REMOVE_IF_OURS "${un}" "Uninstall.exe"
     ${If} $MadeFolder == 1
       RMDir "$R5"
     ${EndIf}

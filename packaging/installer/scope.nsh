@@ -28,6 +28,7 @@ Function ScopeChosen
   ; An install registered before is used only when its folder holds
   ; longadd's own uninstaller; otherwise that entry is the user's to mend.
   StrCpy $RegisteredDir ""
+  StrCpy $RegisteredVersion ""
   StrCpy $AddedToPath 0
   StrCpy $RegisteredMade 0
   StrCpy $R1 'registered-folder $PathScope "$PLUGINSDIR\result.txt"'
@@ -55,6 +56,7 @@ Function ScopeChosen
     Call RunHelper
     ${If} $R0 == 0
       StrCpy $RegisteredDir $R6
+      ReadRegStr $RegisteredVersion SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
       ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
       ${If} $R1 == 1
       ${OrIf} $R1 == 2
@@ -120,6 +122,7 @@ Function un.onInit
       !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
     ${EndIf}
   ${EndIf}
+  !insertmacro SHIP_TEXTS
   StrCpy $R1 "$INSTDIR\longadd.exe"
   Call un.IsInUse
   ${If} $R0 == 1

@@ -6,10 +6,10 @@ import subprocess
 
 import dialogue_texts
 
-from installer_harness import (INSTALLED_FILES, KEPT_RUNNING, PATHS_BEFORE, PREFIX, SCOPES, TEST_ROOT, TIMEOUT, Held,
-                               files_in, installed_as_expected, outcome, outside_the_scope, path_entries, path_value,
-                               quiet_uninstall, read_file, read_until, registry, run, snapshot, start_menu_entries,
-                               status_is, uninstall, unix_path, wine, write_file)
+from installer_harness import (INSTALLED_FILES, KEPT_RUNNING, PATHS_BEFORE, PREFIX, SCOPES, TEST_ROOT, TIMEOUT,
+                               files_in, Held, installed_as_expected, outcome, outside_the_scope, path_entries,
+                               path_value, quiet_uninstall, read_file, read_until, registry, run, snapshot,
+                               start_menu_entries, status_is, uninstall, unix_path, wine, write_file)
 
 
 def while_running(installer, scope):

@@ -1,11 +1,12 @@
 """The earlier releases' installs, as their installers left them, updated by this one."""
 import glob
 import os
+import shutil
 
-from installer_harness import (HOMEPAGE, PATHS_BEFORE, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, briefly, built_longadd,
-                               files_in, installed_as_expected, make_shortcut, outcome, path_entries, path_value,
-                               planted, planted_plain, quiet_uninstall, registry, run, set_path_value, set_value,
-                               status_is, unix_path, version, wine, write_file)
+from installer_harness import (HOMEPAGE, OTHER_RELEASES, PATHS_BEFORE, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, briefly,
+                               built_longadd, files_in, installed_as_expected, make_shortcut, outcome, path_entries,
+                               path_value, planted, planted_plain, quiet_uninstall, registry, run, set_path_value,
+                               set_value, snapshot, status_is, unix_path, version, wine, write_file)
 from installer_cases_life import added_to_path_recorded
 
 
@@ -95,4 +96,65 @@ def second_release(installer, scope):
     if path_value(scope) != PATHS_BEFORE[scope.hive]:
         problems.append(f"PATH is {briefly(path_value(scope))}")
     results.append(outcome(f"{scope}: then the uninstall gives PATH back as it was before that release", problems))
+    return results
+
+
+def later_release(name):
+    """The version and the installer of the later release named, as the runner built them."""
+    return OTHER_RELEASES[name]
+
+
+def updates_across_releases(installer, scope):
+    """This release, then the next patch release, then the next major one, each over the one before without a
+    switch: each an update in place, in the scope, with its PATH choice; then the earlier installers over the
+    later install, refused with 8 and nothing changed; then the uninstall gives everything back."""
+    results = []
+    folder = TEST_ROOT
+    patch, patch_installer = later_release("next patch")
+    major, major_installer = later_release("next major")
+    problems = status_is(run(wine, installer, "/S", scope.switch, "/ADDTOPATH", f"/D={folder}"), 0, "install")
+    results.append(outcome(f"{scope}: {version} installed with /ADDTOPATH", problems))
+    for release, newer in ((patch, patch_installer), (major, major_installer)):
+        problems = status_is(run(wine, newer, "/S"), 0, f"the update to {release}")
+        if path_entries(scope).count(folder.lower()) != 1 or added_to_path_recorded(scope) == 0:
+            problems.append(f"PATH is {briefly(path_value(scope))}, AddedToPath {added_to_path_recorded(scope)}")
+        results.append(outcome(f"{scope}: {release}'s installer without a switch updates the install in place, "
+                               "its PATH entry kept", problems))
+        results.append(installed_as_expected(scope, folder, f"after the update to {release}", release))
+    before = snapshot(scope, folder)
+    for release, older in ((version, installer), (patch, patch_installer)):
+        for switches in ([], [scope.switch, f"/D={folder}"], [scope.switch, f"/D={TEST_ROOT}-elsewhere"]):
+            problems = status_is(run(wine, older, "/S", *switches), 8, f"{release}'s installer")
+            if snapshot(scope, folder) != before or files_in(unix_path(TEST_ROOT + "-elsewhere")):
+                problems.append("something was changed")
+            results.append(outcome(f"{scope}: {release}'s installer {' '.join(switches) or 'without a switch'} over "
+                                   f"{major}: refused with 8, nothing changed", problems))
+    problems = status_is(quiet_uninstall(scope, folder), 0, "uninstall")
+    if os.path.exists(unix_path(folder)) or path_value(scope) != PATHS_BEFORE[scope.hive]:
+        problems.append(f"left: the folder, or PATH {briefly(path_value(scope))}")
+    results.append(outcome(f"{scope}: {major}'s uninstall removes it whole and gives PATH back", problems))
+    return results
+
+
+def repairs_across_releases(installer, scope):
+    """An install of this release whose registration, or Uninstall.exe, is gone: a later release's installer
+    into its folder repairs it, its files known for longadd's as this release wrote them."""
+    results = []
+    folder = TEST_ROOT
+    for (name, damage) in (("next patch", lambda: run(wine, "reg", "delete", scope.uninstall_key, "/f")),
+                           ("next major", lambda: os.remove(unix_path(folder + "\\Uninstall.exe")))):
+        release, later = later_release(name)
+        problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, f"install of {version}")
+        what = "registration" if name == "next patch" else "Uninstall.exe"
+        damage()
+        problems += status_is(run(wine, later, "/S", scope.switch, f"/D={folder}"), 0, f"install of {release}")
+        results.append(outcome(f"{scope}: {version} with its {what} gone: {release}'s installer repairs it", problems))
+        results.append(installed_as_expected(scope, folder, f"after {release}'s repair of {version}", release))
+        problems = status_is(quiet_uninstall(scope, folder + "\\longadd.exe"), 0, "uninstall")
+        # With the registration gone, nothing says that the install made the folder: it stays, emptied.
+        if files_in(unix_path(folder)) or (what == "Uninstall.exe" and os.path.exists(unix_path(folder))):
+            problems.append(f"left: {sorted(files_in(unix_path(folder)))} in the folder, or the folder")
+        results.append(outcome(f"{scope}: then {release}'s uninstall removes it whole"
+                               + (" but for the folder" if what == "registration" else ""), problems))
+        shutil.rmtree(unix_path(folder), ignore_errors=True)
     return results

@@ -4,9 +4,9 @@ install's place."""
 import glob
 import os
 
-from installer_harness import (INSTALLED_FILES, TEST_ROOT, files_in, installed_as_expected, outcome, pe_resources,
-                               planted, read_bytes, read_file, registry, run, start_menu_entries, status_is,
-                               uninstall, unix_path, wine, write_file)
+from installer_harness import (INSTALLED_FILES, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, files_in, installed_as_expected,
+                               outcome, path_value, pe_resources, planted, read_bytes, read_file, registry, run,
+                               set_value, start_menu_entries, status_is, uninstall, unix_path, wine, write_file)
 
 
 USERS_FILES = {"README.txt": b"my own notes\r\n", "LICENSE.txt": b"my own licence\r\n"}
@@ -132,3 +132,50 @@ def users_shortcut(installer, scope):
             problems.append(f"the user's shortcut changed with the {what}")
     return [outcome(f"{scope}: the user's own longadd.lnk, starting another longadd.exe: kept by the install and "
                     "the uninstall", problems)]
+
+
+def forged_registration(installer, scope):
+    """The registration rewritten by a program of the user's: longadd's uninstaller pointed with _?= at another
+    program's folder that it now names deletes none of that program's files of longadd's names; and, for all
+    users, a per-user registration naming the install's folder too never takes its uninstall over, which
+    removes the install for all users whole and leaves the per-user key to its owner."""
+    results = []
+    folder, other = TEST_ROOT, TEST_ROOT + "-other"
+    problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
+    with open(pe_resources, "rb") as file:  # programs that are not longadd's
+        program = file.read()
+    others = {"longadd.exe": program, "Uninstall.exe": program, "README.txt": b"another program's notes\r\n",
+              "LICENSE.txt": b"another program's licence\r\n"}
+    for name, data in others.items():
+        write_file(other + "\\" + name, data)
+    set_value(scope.hive, UNINSTALL_SUBKEY, "InstallLocation", "REG_SZ", other)
+    problems += status_is(run(wine, folder + "\\Uninstall.exe", "/S", f"_?={other}"), 0, "the uninstaller")
+    changed = [name for name, data in others.items() if read_file(other + "\\" + name) != data]
+    if changed:
+        problems.append(f"the other program's {', '.join(changed)} changed or went")
+    if INSTALLED_FILES - files_in(unix_path(folder)):
+        problems.append(f"the install's own folder lost files: {sorted(files_in(unix_path(folder)))}")
+    results.append(outcome(f"{scope}: the uninstaller pointed at another program's folder that a rewritten "
+                           "registration names keeps every one of that program's files", problems))
+    if scope is not SCOPES[0]:
+        return results
+    everyone, me = SCOPES
+    # What the first part left (its shortcut, which leads to the first folder, and the rewritten registration) is
+    # the user's to mend, and no part of the second.
+    run(wine, "reg", "delete", everyone.uninstall_key, "/f")
+    for entry in start_menu_entries([everyone.start_menu]):
+        os.remove(entry)
+    path_before = path_value(everyone)
+    problems = status_is(run(wine, installer, "/S", everyone.switch, "/ADDTOPATH"), 0, "install for all users")
+    set_value(me.hive, UNINSTALL_SUBKEY, "InstallLocation", "REG_SZ", everyone.folder)
+    forged = registry(me.uninstall_key)
+    problems += status_is(uninstall(everyone.folder), 0, "uninstall for all users")
+    left = {"registration": registry(everyone.uninstall_key), "shortcut": start_menu_entries([everyone.start_menu]),
+            "PATH entry": path_value(everyone) != path_before}
+    if any(left.values()):
+        problems.append(f"the install for all users was not removed whole: left {left}")
+    if registry(me.uninstall_key) != forged:
+        problems.append("the per-user key was changed")
+    results.append(outcome("for all users: a per-user registration naming the same folder never takes the "
+                           "uninstall for all users over: removed whole, the per-user key left", problems))
+    return results

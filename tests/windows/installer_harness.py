@@ -43,14 +43,19 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
     UNINSTALLER_KIB = int(re.search(r"^!define UNINSTALLER_KIB (\d+)$", file.read(), re.MULTILINE).group(1))
 
 
-def commit_year():
-    """The year the copyright notices carry: of SOURCE_DATE_EPOCH, else of the commit built, else this one."""
+def commit_seconds():
+    """The time the build takes for its files: SOURCE_DATE_EPOCH, else the commit built, else now."""
     seconds = os.environ.get("SOURCE_DATE_EPOCH", "")
     if not seconds.isdigit():
         done = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=os.path.dirname(os.path.abspath(__file__)),
                               capture_output=True, text=True)
         seconds = done.stdout.strip() if done.returncode == 0 else str(int(time.time()))
-    return time.gmtime(int(seconds)).tm_year
+    return int(seconds)
+
+
+def commit_year():
+    """The year the copyright notices carry."""
+    return time.gmtime(commit_seconds()).tm_year
 
 
 # wine's own services, which run as long as the prefix's wineserver does.
@@ -264,6 +269,40 @@ def make_installer(work):
     return found[0] if done.returncode == 0 and len(found) == 1 else None
 
 
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+OTHER_RELEASES = {}  # "next patch" and "next major": (version, installer), filled by the worker
+
+
+def next_releases():
+    """The versions after this one that the tests build: the next patch release and the next major one."""
+    major, minor, patch = (int(part) for part in version.split("."))
+    return {"next patch": f"{major}.{minor}.{patch + 1}", "next major": f"{major + 1}.0.0"}
+
+
+def make_installer_at(release, work):
+    """The installer of these sources as they would be at another version, only project()'s VERSION changed: a
+    copy of the tree built for Windows, without its tests, in work. Its path, or None and why."""
+    tree = os.path.join(work, f"source-{release}")
+    shutil.copytree(SOURCE_DIR, tree, ignore=shutil.ignore_patterns("build", ".git", "__pycache__"))
+    listing = os.path.join(tree, "CMakeLists.txt")
+    with open(listing) as file:
+        text = file.read()
+    changed = re.sub(r"^project\(longadd VERSION \S+", f"project(longadd VERSION {release}", text, count=1,
+                     flags=re.MULTILINE)
+    assert changed != text, "no project(longadd VERSION ...) line to change"
+    with open(listing, "w") as file:
+        file.write(changed)
+    # The commit's time for the packages, as the tree has no git checkout.
+    environment = dict(os.environ, SOURCE_DATE_EPOCH=str(commit_seconds()))
+    for command in (["cmake", "--preset", "windows", "-DLONGADD_TESTS=OFF"], ["cmake", "--build", "--preset", "windows"],
+                    [cpack, "-G", "NSIS", "--config", os.path.join(tree, "build", "windows", "CPackConfig.cmake")]):
+        done = subprocess.run(command, cwd=tree, env=environment, capture_output=True, timeout=600)
+        if done.returncode != 0:
+            return None, f"{' '.join(command[:3])}: {(done.stdout + done.stderr).decode(errors='replace')[-800:]}"
+    found = glob.glob(os.path.join(tree, "build", "windows", "packages", f"longadd-{release}-*.exe"))
+    return (found[0], "") if len(found) == 1 else (None, f"made {found}")
+
+
 def resources(program):
     """The version fields and the manifest of a Windows program, read through Windows' own calls."""
     text = read_through_wine(wine, pe_resources, program).stdout.decode(errors="replace").replace("\r", "")
@@ -277,8 +316,8 @@ def icon_sizes(program):
     return fields.get("Icons", "none")
 
 
-def installed_as_expected(scope, folder, what):
-    """The checks that hold after every install into folder, in the scope."""
+def installed_as_expected(scope, folder, what, release=None):
+    """The checks that hold after every install into folder, in the scope, of this release or the one given."""
     problems = []
     missing = INSTALLED_FILES - files_in(unix_path(folder))
     if missing:
@@ -290,7 +329,7 @@ def installed_as_expected(scope, folder, what):
     size_kib = (sum(os.path.getsize(os.path.join(unix_path(folder), name)) for name in own) + 1023) // 1024
     wanted = {
         "DisplayName": ("REG_SZ", "longadd"),
-        "DisplayVersion": ("REG_SZ", version),
+        "DisplayVersion": ("REG_SZ", release or version),
         "Publisher": ("REG_SZ", PUBLISHER),
         "DisplayIcon": ("REG_SZ", f"{folder}\\longadd.exe,0"),
         "InstallLocation": ("REG_SZ", folder),

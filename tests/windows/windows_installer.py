@@ -37,6 +37,7 @@ live in installer_cases_*.py, a module a theme, and what they stand on
                          HOLD_FILE_EXE PLANTED_EXE PLANTED_PLAIN_EXE MAKE_SHORTCUT_EXE LONGADD_EXE
                          [--only SCENARIO...]
 """
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -45,22 +46,26 @@ import tempfile
 import time
 import traceback
 
-from installer_harness import (ARGUMENTS, PATHS_BEFORE, PREFIX, SCOPES, STARTED, TIMEOUT, build_dir, clean_up, finish,
-                               make_installer, make_scopes, outcome, path_value, status_is, wine)
+from installer_harness import (ARGUMENTS, OTHER_RELEASES, PATHS_BEFORE, PREFIX, SCOPES, STARTED, TIMEOUT, build_dir,
+                               clean_up, finish, make_installer, make_installer_at, make_scopes, next_releases,
+                               outcome, path_value, status_is, wine)
 from installer_cases_life import (PATH_CASES, both_scopes, life_cycle, path_case, path_unreadable_at_uninstall,
                                   the_installer)
-from installer_cases_users import (foreign_file_in_the_folder, planted_uninstaller, shared_folder, stray_uninstaller,
-                                   tampered_location, users_shortcut)
+from installer_cases_users import (foreign_file_in_the_folder, forged_registration, planted_uninstaller,
+                                   shared_folder, stray_uninstaller, tampered_location, users_shortcut)
 from installer_cases_failures import (damaged_installer, failures_are_said, folder_spellings, repair,
                                       unknown_switches, while_running)
-from installer_cases_releases import first_release, second_release
+from installer_cases_releases import first_release, repairs_across_releases, second_release, updates_across_releases
 from installer_cases_at_once import one_at_a_time
 
 
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
              both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
-             users_shortcut, first_release, second_release, one_at_a_time]
+             users_shortcut, first_release, second_release, one_at_a_time, forged_registration, updates_across_releases,
+             repairs_across_releases]
+# The cases that need the later releases' installers.
+ACROSS_RELEASES = {updates_across_releases, repairs_across_releases}
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
@@ -68,9 +73,13 @@ SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder
 WORKER_ENVIRONMENT = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")
 
 
-def worker(installer, jobs):
+def worker(installer, jobs, others):
     """Runs its share of the cases, in the prefix of its own that WINEPREFIX names, with a wineserver that stays
-    until it ends; worker 0 also looks at the installer file."""
+    until it ends; worker 0 also looks at the installer file. others: the later releases' installers, as
+    "NAME=VERSION=PATH"."""
+    for other in others:
+        name, release, path = other.split("=", 2)
+        OTHER_RELEASES[name] = (release, path)
     # A server that outlives each wine call, so that none waits for the last one to go; it ends a minute after
     # the last program of its prefix, should this worker itself be ended first.
     subprocess.run(["wineserver", "-p60"], check=True, timeout=TIMEOUT)
@@ -113,6 +122,18 @@ def main(only):
         if not installer:
             return results
         jobs = [job for job in range(2 * len(SCENARIOS)) if not only or SCENARIOS[job // 2].__name__ in only]
+        # The later releases' installers, built side by side, where a case needs them.
+        others = []
+        if any(SCENARIOS[job // 2] in ACROSS_RELEASES for job in jobs):
+            with concurrent.futures.ThreadPoolExecutor() as pool:
+                made = {name: pool.submit(make_installer_at, release, work)
+                        for name, release in next_releases().items()}
+            for name, release in next_releases().items():
+                path, why = made[name].result()
+                results.append(outcome(f"the installer of the {name} release, {release}, made", [why] if why else []))
+                if not path:
+                    return results
+                others.append(f"{name}={release}={path}")
         count = max(1, min(len(jobs), 6, len(os.sched_getaffinity(0))))  # the cores it may run on
         workers = []
         for number in range(count):
@@ -121,7 +142,8 @@ def main(only):
             shares = ",".join(str(job) for job in jobs[number::count])
             # Each starts its own case lines and tally; its output is read whole once it has ended.
             log = open(os.path.join(work, f"worker-{number}.log"), "w+b")
-            workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, shares],
+            workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, shares,
+                                              *others],
                                              env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix}, stdout=log,
                                              stderr=subprocess.STDOUT, start_new_session=True), log))
         for number, (process, log) in enumerate(workers):
@@ -142,6 +164,6 @@ def main(only):
 
 if __name__ == "__main__":
     if sys.argv[13:14] == ["--worker"]:
-        finish(worker(sys.argv[14], [int(job) for job in sys.argv[15].split(",") if job]))
+        finish(worker(sys.argv[14], [int(job) for job in sys.argv[15].split(",") if job], sys.argv[16:]))
     only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()
     finish(main(only))
