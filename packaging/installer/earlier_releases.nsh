@@ -7,8 +7,8 @@
 ; replaces that install where the account may change it.
 Function FindFirstRelease
   StrCpy $FirstRelease ""
-  ${If} $MultiUser.Privileges != "Admin"
-  ${AndIf} $MultiUser.Privileges != "Power"
+  ${If} $Privileges != "Admin"
+  ${AndIf} $Privileges != "Power"
     Return
   ${EndIf}
   InitPluginsDir

@@ -26,6 +26,7 @@
 !macro ONE_RUN_AT_A_TIME
   System::Call 'kernel32::CreateMutexW(p 0, i 1, w "Global\longadd-installer") p .R0 ?e'
   Pop $R1
+  StrCpy $RunMutex $R0
   ${If} $R0 == 0
   ${OrIf} $R1 == 183  ; ERROR_ALREADY_EXISTS
     !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."

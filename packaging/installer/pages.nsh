@@ -1,10 +1,11 @@
 ; The wizard's pages, for the installer and the uninstaller, in the look
-; Windows users know (Modern UI 2), with the scope page of MultiUser.nsh.
+; Windows users know (Modern UI 2), with a scope page of its own (rights.nsh).
 
 BrandingText "longadd ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "This installs longadd ${VERSION}, which adds two whole numbers of up to 99 digits each and shows their exact sum.$\r$\n$\r$\nYou can install it for yourself alone, without administrator rights, or for all users of this computer.$\r$\n$\r$\nClick Next to continue."
 !define MUI_ABORTWARNING
 !define MUI_UNABORTWARNING
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipInElevatedCopy
 !insertmacro MUI_PAGE_WELCOME
 ; The MIT licence asks for no agreement: the page shows it, and Next goes on.
 !define MUI_LICENSEPAGE_TEXT_TOP "longadd is free software under the MIT licence:"
@@ -12,8 +13,9 @@ BrandingText "longadd ${VERSION}"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_PAGE_HEADER_TEXT "Licence"
 !define MUI_PAGE_HEADER_SUBTEXT "The terms under which longadd is shared."
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipInElevatedCopy
 !insertmacro MUI_PAGE_LICENSE "${STAGED}\LICENSE.txt"
-!insertmacro MULTIUSER_PAGE_INSTALLMODE
+Page custom ScopePage ScopePageLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY

@@ -1,6 +1,6 @@
 ; For one user or for all: which scope a run is for, the install it finds
-; there, and the folder and PATH choice that follow (ScopeChosen, which
-; MultiUser.nsh calls on every change of scope); and the uninstaller's
+; there, and the folder and PATH choice that follow (ScopeChosen, called on
+; every change of scope); and the uninstaller's
 ; scope, from the registration that names its folder (un.onInit).
 
 ; Whether the registered install made its folder, into var: an install
@@ -15,12 +15,12 @@
   ${EndIf}
 !macroend
 
-; Called by MultiUser.nsh each time the scope is set, after it has set the
+; Called each time the scope is set (rights.nsh), after it has set the
 ; shell's context (SHCTX, $SMPROGRAMS) and put that scope's default folder
 ; in $INSTDIR: finds this scope's install, and the folder and PATH choice
 ; that follow from it.
 Function ScopeChosen
-  ${If} $MultiUser.InstallMode == "AllUsers"
+  ${If} $Scope == "AllUsers"
     StrCpy $PathScope machine
   ${Else}
     StrCpy $PathScope user
@@ -102,7 +102,6 @@ FunctionEnd
 !macroend
 
 Function un.onInit
-  !insertmacro ONE_RUN_AT_A_TIME
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
   ; All users' registration first: it needs rights to write, and a per-user
@@ -115,13 +114,41 @@ Function un.onInit
     !insertmacro REFUSE ${EXIT_NOT_OURS} "No longadd install is registered on this computer for $INSTDIR, so this uninstaller removes nothing there. Nothing was removed."
   ${EndIf}
   ${If} $PathScope == machine
+    ; For all users: the work is done by a copy started elevated, which
+    ; knows itself by /ELEVATED, with the rights or not at all.
+    System::Call 'kernel32::GetCommandLineW() t .R0'
+    StrCpy $R1 0
+    StrLen $R3 $R0
+    StrCpy $R2 0
+    ${DoWhile} $R2 < $R3
+      StrCpy $R4 $R0 10 $R2
+      IntOp $R2 $R2 + 10
+      StrCpy $R5 $R0 1 $R2
+      IntOp $R2 $R2 - 9
+      ${If} $R4 S== " /ELEVATED"
+      ${AndIf} $R5 == " "
+        StrCpy $R1 1
+      ${EndIf}
+    ${Loop}
+    ${If} $R1 == 0
+      StrCpy $R1 '/ELEVATED _?=$INSTDIR'
+      ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
+      HideWindow
+      Call un.RunElevated
+      ${If} $R0 == ""
+        !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights, which Windows did not give. Nothing was removed."
+      ${EndIf}
+      SetErrorLevel $R0
+      Quit
+    ${EndIf}
     UserInfo::GetAccountType
-    Pop $R1
-    ${If} $R1 != "Admin"
-    ${AndIf} $R1 != "Power"
+    Pop $Privileges
+    ${If} $Privileges != "Admin"
+    ${AndIf} $Privileges != "Power"
       !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
     ${EndIf}
   ${EndIf}
+  !insertmacro ONE_RUN_AT_A_TIME
   !insertmacro SHIP_TEXTS
   StrCpy $R1 "$INSTDIR\longadd.exe"
   Call un.IsInUse

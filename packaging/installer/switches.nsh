@@ -2,7 +2,8 @@
 ; knows, and the /D folder checked and taken in full.
 
 ; The switches: /S and /NCRC are NSIS's own, /ADDTOPATH, /CurrentUser and
-; /AllUsers this installer's, and /D=FOLDER, which must come last. Anything
+; /AllUsers this installer's (and /ELEVATED=..., which it gives the copy it
+; starts elevated), and /D=FOLDER, which must come last. Anything
 ; else stops the installer before it changes anything.
 Function CheckSwitches
   ; $CMDLINE has lost /D= by now; the process's own command line has not.
@@ -25,6 +26,8 @@ Function CheckSwitches
     ${Loop}
   ${EndIf}
   StrCpy $R0 $R0 "" $R2
+  StrCpy $Switches $R0
+  StrCpy $ElevatedCopy ""
   StrCpy $R5 ""  ; the folder given with /D=
   StrCpy $R6 0   ; 1 once /D= is seen
   StrCpy $ScopeAsked ""
@@ -61,6 +64,10 @@ Function CheckSwitches
         !insertmacro REFUSE ${EXIT_BAD_SWITCH} "/CurrentUser and /AllUsers cannot both be given. Nothing was changed."
       ${EndIf}
       StrCpy $ScopeAsked $R3
+    ${ElseIf} $R3 S== "/ELEVATED=start"
+    ${OrIf} $R3 S== "/ELEVATED=wizard"
+      ; The installer's own, for the copy it starts elevated (rights.nsh).
+      StrCpy $ElevatedCopy $R3 "" 10
     ${ElseIf} $R3 S!= "/S"
     ${AndIf} $R3 S!= "/NCRC"
       !insertmacro REFUSE ${EXIT_BAD_SWITCH} "Unknown switch: $R3$\r$\nThe switches are /S, /ADDTOPATH, /CurrentUser, /AllUsers and /D=FOLDER (last). Nothing was changed."

@@ -38,6 +38,7 @@ live in installer_cases_*.py, a module a theme, and what they stand on
                          [--only SCENARIO...]
 """
 import concurrent.futures
+import fcntl
 import os
 import re
 import subprocess
@@ -57,15 +58,19 @@ from installer_cases_failures import (damaged_installer, failures_are_said, fold
                                       unknown_switches, while_running)
 from installer_cases_releases import first_release, repairs_across_releases, second_release, updates_across_releases
 from installer_cases_at_once import one_at_a_time
+from installer_cases_rights import asked_rights
 
 
 SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder, stray_uninstaller, while_running,
              unknown_switches, tampered_location, foreign_file_in_the_folder, path_unreadable_at_uninstall,
              both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
-             users_shortcut, first_release, second_release, one_at_a_time, forged_registration, updates_across_releases,
+             users_shortcut, first_release, second_release, one_at_a_time, forged_registration, asked_rights, updates_across_releases,
              repairs_across_releases]
 # The cases that need the later releases' installers.
 ACROSS_RELEASES = {updates_across_releases, repairs_across_releases}
+# The cases that take longest, longest first: each worker takes the next case as it is free.
+LONGEST = [updates_across_releases, life_cycle, one_at_a_time, failures_are_said, repairs_across_releases, repair,
+           while_running, forged_registration, first_release, unknown_switches]
 
 
 # winemenubuilder, which each shortcut would start, could still hold a file open when the next step runs, and
@@ -73,10 +78,24 @@ ACROSS_RELEASES = {updates_across_releases, repairs_across_releases}
 WORKER_ENVIRONMENT = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")
 
 
-def worker(installer, jobs, others):
-    """Runs its share of the cases, in the prefix of its own that WINEPREFIX names, with a wineserver that stays
-    until it ends; worker 0 also looks at the installer file. others: the later releases' installers, as
-    "NAME=VERSION=PATH"."""
+def next_job(jobs_file):
+    """The next case no worker has taken yet, from the list the runner wrote, or None once all are taken: the
+    workers share one count beside the list, taken under a lock, so that each takes a case as it is free."""
+    with open(jobs_file) as file:
+        jobs = [int(line) for line in file]
+    with open(jobs_file + ".taken", "r+") as file:
+        fcntl.flock(file, fcntl.LOCK_EX)
+        taken = int(file.read() or 0)
+        file.seek(0)
+        file.truncate()
+        file.write(str(taken + 1))
+    return jobs[taken] if taken < len(jobs) else None
+
+
+def worker(installer, jobs_file, number, others):
+    """Runs cases, taken one at a time from the runner's list as it is free, in the prefix of its own that
+    WINEPREFIX names, with a wineserver that stays until it ends; worker 0 also looks at the installer file.
+    others: the later releases' installers, as "NAME=VERSION=PATH"."""
     for other in others:
         name, release, path = other.split("=", 2)
         OTHER_RELEASES[name] = (release, path)
@@ -94,9 +113,11 @@ def worker(installer, jobs, others):
             PATHS_BEFORE[scope.hive] = path_value(scope)
         assert PATHS_BEFORE["HKLM"], "no system PATH to compare with"
         print(f"{os.path.basename(PREFIX)}: made in {time.monotonic() - STARTED:.0f} s", flush=True)
-        if 0 in jobs:
+        if number == 0:
             results += the_installer(installer)
-        for job in jobs:
+        done = 0
+        while (job := next_job(jobs_file)) is not None:
+            done += 1
             scenario, scope = SCENARIOS[job // 2], SCOPES[job % 2]
             try:
                 results += scenario(installer, scope)
@@ -104,7 +125,7 @@ def worker(installer, jobs, others):
                 results.append(outcome(f"{scope}: {scenario.__name__} ended early", [traceback.format_exc()]))
             finally:
                 clean_up()
-        print(f"{os.path.basename(PREFIX)}: its {len(jobs)} cases done in {time.monotonic() - STARTED:.0f} s",
+        print(f"{os.path.basename(PREFIX)}: its {done} cases done in {time.monotonic() - STARTED:.0f} s",
               flush=True)
     except Exception:  # the prefix could not be set up: its cases are not run, and that fails
         results.append(outcome(f"{os.path.basename(PREFIX)} set up for its cases", [traceback.format_exc()]))
@@ -122,6 +143,14 @@ def main(only):
         if not installer:
             return results
         jobs = [job for job in range(2 * len(SCENARIOS)) if not only or SCENARIOS[job // 2].__name__ in only]
+        # The longest first, so that the workers end at about the same time.
+        jobs.sort(key=lambda job: LONGEST.index(SCENARIOS[job // 2]) if SCENARIOS[job // 2] in LONGEST
+                  else len(LONGEST))
+        jobs_file = os.path.join(work, "jobs.txt")
+        with open(jobs_file, "w") as file:
+            file.write("".join(f"{job}\n" for job in jobs))
+        with open(jobs_file + ".taken", "w") as file:
+            file.write("0")
         # The later releases' installers, built side by side, where a case needs them.
         others = []
         if any(SCENARIOS[job // 2] in ACROSS_RELEASES for job in jobs):
@@ -139,11 +168,10 @@ def main(only):
         for number in range(count):
             prefix = os.path.join(work, f"prefix-{number}")
             os.mkdir(prefix)
-            shares = ",".join(str(job) for job in jobs[number::count])
             # Each starts its own case lines and tally; its output is read whole once it has ended.
             log = open(os.path.join(work, f"worker-{number}.log"), "w+b")
-            workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, shares,
-                                              *others],
+            workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, jobs_file,
+                                              str(number), *others],
                                              env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix}, stdout=log,
                                              stderr=subprocess.STDOUT, start_new_session=True), log))
         for number, (process, log) in enumerate(workers):
@@ -164,6 +192,6 @@ def main(only):
 
 if __name__ == "__main__":
     if sys.argv[13:14] == ["--worker"]:
-        finish(worker(sys.argv[14], [int(job) for job in sys.argv[15].split(",") if job], sys.argv[16:]))
+        finish(worker(sys.argv[14], sys.argv[15], int(sys.argv[16]), sys.argv[17:]))
     only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()
     finish(main(only))

@@ -1,0 +1,143 @@
+; For one user or for all, and the rights each needs. The installer and the
+; uninstaller run as they were started (asInvoker): a run for the current
+; user, an install, update, repair or uninstall, never asks for elevation.
+; A run for all users, chosen by /AllUsers, on the scope page, or as the
+; scope of the install found, does its work in a copy of itself started
+; elevated (ShellExecuteEx with "runas") and passed the switches and the
+; choices made, and ends with that copy's exit code: Windows asks an
+; administrator to confirm, or for an administrator's password. A refused
+; or failed elevation ends with 7, nothing changed; in the wizard it goes
+; back to the scope page and says so. The copy knows itself by /ELEVATED,
+; and does the work for all users only when it has the rights.
+
+RequestExecutionLevel user
+!include nsDialogs.nsh
+
+; The scope a run is for, with the shell's context and the default folder
+; that go with it; ScopeChosen then finds that scope's install.
+Function UseAllUsers
+  StrCpy $Scope AllUsers
+  SetShellVarContext all
+  StrCpy $INSTDIR "$PROGRAMFILES64\longadd"
+  Call ScopeChosen
+FunctionEnd
+
+Function UseCurrentUser
+  StrCpy $Scope CurrentUser
+  SetShellVarContext current
+  GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB}  ; FOLDERID_UserProgramFiles
+  ${IfThen} $INSTDIR == "" ${|} StrCpy $INSTDIR "$LOCALAPPDATA\Programs" ${|}
+  StrCpy $INSTDIR "$INSTDIR\longadd"
+  Call ScopeChosen
+FunctionEnd
+
+; Whether the account is an administrator's, into $R0: 1 when this process
+; has the rights, or when Windows would give them at a confirmation (an
+; administrator's split token); 0 otherwise.
+Function AccountCanAdminister
+  StrCpy $R0 0
+  ${If} $Privileges == "Admin"
+  ${OrIf} $Privileges == "Power"
+    StrCpy $R0 1
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetCurrentProcess() p .R1'
+  System::Call 'advapi32::OpenProcessToken(p R1, i 8, *p .R2) i .R3'  ; TOKEN_QUERY
+  ${If} $R3 != 0
+    System::Call 'advapi32::GetTokenInformation(p R2, i 18, *i .R4, i 4, *i .R5) i .R3'  ; TokenElevationType
+    System::Call 'kernel32::CloseHandle(p R2)'
+    ${If} $R3 != 0
+    ${AndIf} $R4 == 3  ; TokenElevationTypeLimited
+      StrCpy $R0 1
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Starts this program again elevated, with the parameters in $R1, and
+; waits for it: $R0 is its exit code, or "" when Windows did not start it
+; (refused, or failed). The one-run guard is let go first, for the copy to
+; take, and taken again should the copy not start.
+!macro RUN_ELEVATED un
+  Function ${un}RunElevated
+    System::Call 'kernel32::CloseHandle(p $RunMutex)'
+    ; SHELLEXECUTEINFOW as 64-bit Windows lays it out: SEE_MASK_NOCLOSEPROCESS
+    ; and SEE_MASK_NOASYNC, to wait for the copy and read its exit code.
+    System::Call '*(i 112, i 0x140, p $HWNDPARENT, w "runas", w "$EXEPATH", w "$R1", p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .R2'
+    System::Call 'shell32::ShellExecuteExW(p R2) i .R3'
+    StrCpy $R0 ""
+    ${If} $R3 != 0
+      System::Call '*$R2(i, i, p, p, p, p, p, i, i, p, p, p, p, i, i, p, p .R4)'
+      ${If} $R4 != 0
+        System::Call 'kernel32::WaitForSingleObject(p R4, i -1) i'
+        System::Call 'kernel32::GetExitCodeProcess(p R4, *i .R0) i .R3'
+        ${IfThen} $R3 == 0 ${|} StrCpy $R0 ${EXIT_FAILED} ${|}
+        System::Call 'kernel32::CloseHandle(p R4)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $R2
+    ${If} $R0 == ""
+      !insertmacro ONE_RUN_AT_A_TIME
+    ${EndIf}
+  FunctionEnd
+!macroend
+!insertmacro RUN_ELEVATED ""
+!insertmacro RUN_ELEVATED "un."
+
+; The installer for all users: the elevated copy's exit code, or 7. The
+; copy is told how far the wizard came ("wizard": past the licence), and
+; it never runs with /CurrentUser, which the choice replaces.
+Function ElevateForAllUsers
+  StrCpy $R1 "/ELEVATED=$R1 /AllUsers $Switches"
+  HideWindow
+  Call RunElevated
+  ${If} $R0 == ""
+    BringToFront
+    StrCpy $R0 ${EXIT_NOT_ADMIN}
+  ${EndIf}
+FunctionEnd
+
+; The scope page: for all users, or for the user alone. Shown unless a
+; switch chose the scope, or in the elevated copy, whose scope is chosen.
+Function ScopePage
+  ${If} $ScopeAsked != ""
+  ${OrIf} $ElevatedCopy != ""
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Choose for whom" "Install longadd for all users of this computer, or for you alone."
+  nsDialogs::Create 1018
+  Pop $R0
+  ${NSD_CreateLabel} 0 0 100% 30u "For all users, longadd goes into Program Files, with a shortcut in every user's Start menu, and Windows asks an administrator to confirm. For you alone, it goes into your own folder, and needs no administrator rights."
+  Pop $R0
+  ${NSD_CreateRadioButton} 15u 40u -15u 12u "For all &users of this computer"
+  Pop $ScopeAllUsersButton
+  ${NSD_CreateRadioButton} 15u 58u -15u 12u "Only for &me"
+  Pop $ScopeCurrentUserButton
+  ${If} $Scope == AllUsers
+    ${NSD_Check} $ScopeAllUsersButton
+  ${Else}
+    ${NSD_Check} $ScopeCurrentUserButton
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ScopePageLeave
+  ${NSD_GetState} $ScopeAllUsersButton $R0
+  ${If} $R0 != ${BST_CHECKED}
+    Call UseCurrentUser
+    Return
+  ${EndIf}
+  Call UseAllUsers
+  StrCpy $R1 wizard
+  Call ElevateForAllUsers
+  ${If} $R0 == ${EXIT_NOT_ADMIN}
+    MessageBox MB_ICONEXCLAMATION "Windows did not give this installer administrator rights, so longadd cannot be installed for all users. Nothing was changed: install it for you alone, or try again."
+    Abort  ; back to the scope page
+  ${EndIf}
+  SetErrorLevel $R0
+  Quit
+FunctionEnd
+
+; The copy started from the wizard skips what the user has seen already.
+Function SkipInElevatedCopy
+  ${IfThen} $ElevatedCopy == wizard ${|} Abort ${|}
+FunctionEnd

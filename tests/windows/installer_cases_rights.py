@@ -1,0 +1,78 @@
+"""Which runs ask for rights: the installer and the uninstaller run as invoked, a run for the current user never
+starts an elevated copy of itself, and a run for all users does its work in one and ends with its exit code."""
+import os
+import subprocess
+import threading
+import time
+
+from installer_harness import (PREFIX, SCOPES, TEST_ROOT, TIMEOUT, outcome, registry, resources, run, status_is,
+                               uninstall, wine)
+from installer_cases_users import put_users_files
+
+ELEVATED = b"/ELEVATED"  # how the copy started elevated knows itself
+
+
+class ElevatedCopies:
+    """The programs of this prefix started as an elevated copy while in the with block: their command lines."""
+
+    def __enter__(self):
+        self.seen, self.done = set(), threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+        return self
+
+    def watch(self):
+        while not self.done.is_set():
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/environ", "rb") as file:
+                        if b"WINEPREFIX=" + PREFIX.encode() + b"\0" not in file.read():
+                            continue
+                    with open(f"/proc/{entry}/cmdline", "rb") as file:
+                        line = file.read().replace(b"\0", b" ")
+                except OSError:
+                    continue
+                if ELEVATED in line:
+                    self.seen.add(line.decode(errors="replace"))
+            time.sleep(0.005)
+
+    def __exit__(self, *exception):
+        self.done.set()
+        self.thread.join(timeout=TIMEOUT)
+
+
+def asked_rights(installer, scope):
+    """The manifests ask for no rights; a run for the current user starts no elevated copy; one for all users, the
+    install and the uninstall, does, and ends with the copy's exit code (4 here, which only the copy can tell)."""
+    results = []
+    if scope is SCOPES[0]:
+        _, manifest = resources(installer)
+        problems = [] if 'level="asInvoker"' in manifest else [f"the installer's manifest: {manifest!r}"]
+        results.append(outcome("the installer's manifest asks to run as invoked", problems))
+    folder = TEST_ROOT
+    with ElevatedCopies() as copies:
+        problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
+    _, manifest = resources(folder + "\\Uninstall.exe")
+    if 'level="asInvoker"' not in manifest:
+        problems.append(f"Uninstall.exe's manifest: {manifest!r}")
+    elevating = scope is SCOPES[0]
+    if bool(copies.seen) != elevating:
+        problems.append(f"elevated copies seen: {sorted(copies.seen) or 'none'}")
+    results.append(outcome(f"{scope}: the install {'does its work in an elevated copy' if elevating else 'starts no elevated copy'}",
+                           problems))
+    with ElevatedCopies() as copies:
+        problems = status_is(uninstall(folder), 0, "uninstall")
+    if bool(copies.seen) != elevating or registry(scope.uninstall_key) is not None:
+        problems.append(f"elevated copies seen: {sorted(copies.seen) or 'none'}; the registration "
+                        f"{'is left' if registry(scope.uninstall_key) is not None else 'went'}")
+    results.append(outcome(f"{scope}: the uninstall {'does its work in an elevated copy' if elevating else 'starts no elevated copy'}",
+                           problems))
+    if elevating:
+        put_users_files(folder)
+        with ElevatedCopies() as copies:
+            problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 4, "install")
+        if not any(b"/ELEVATED=start".decode() in line for line in copies.seen):
+            problems.append(f"elevated copies seen: {sorted(copies.seen) or 'none'}")
+        results.append(outcome(f"{scope}: a refusal that only the elevated copy can tell (the user's files in the "
+                               "folder) ends the run with its code, 4", problems))
+    return results
