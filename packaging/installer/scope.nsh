@@ -102,6 +102,7 @@ FunctionEnd
 !macroend
 
 Function un.onInit
+  !insertmacro ONE_RUN_AT_A_TIME
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
   ; All users' registration first: it needs rights to write, and a per-user
@@ -148,7 +149,6 @@ Function un.onInit
       !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
     ${EndIf}
   ${EndIf}
-  !insertmacro ONE_RUN_AT_A_TIME
   !insertmacro SHIP_TEXTS
   StrCpy $R1 "$INSTDIR\longadd.exe"
   Call un.IsInUse
