@@ -78,7 +78,12 @@ Function CheckFolder
   ${Case} 1
     StrCpy $R9 "$R5 is not the whole path of a folder."
   ${Case} 2
-    StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which would change what PATH says."
+    ${If} $PathAsked == 1
+    ${OrIf} ${SectionIsSelected} ${path}
+      StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which would change what PATH says."
+    ${Else}
+      StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which longadd's folder cannot hold: it could never be added to PATH."
+    ${EndIf}
   ${Case} 3
     StrCpy $R9 "$R5 is a drive or a share itself."
   ${Case} 4

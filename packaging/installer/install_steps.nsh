@@ -228,5 +228,13 @@ Function RegisterInstall
   !insertmacro ADD_FILE_SIZE "Uninstall.exe"
   IntOp $R2 $R2 / 1024
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R2
+  ; The day of this install, as Apps shows it: YYYYMMDD, local time.
+  System::Call '*(&i2, &i2, &i2, &i2, &i2, &i2, &i2, &i2) p .R3'
+  System::Call 'kernel32::GetLocalTime(p R3)'
+  System::Call '*$R3(&i2 .R4, &i2 .R5, &i2, &i2 .R6)'
+  System::Free $R3
+  IntFmt $R5 "%02u" $R5
+  IntFmt $R6 "%02u" $R6
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallDate" "$R4$R5$R6"
   !insertmacro FAIL_ON_ERRORS "the registration under Apps could not be written"
 FunctionEnd

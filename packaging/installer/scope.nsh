@@ -22,8 +22,10 @@
 Function ScopeChosen
   ${If} $Scope == "AllUsers"
     StrCpy $PathScope machine
+    StrCpy $PathDescription "Adds the folder to the system PATH, for every user, so that typing longadd in a new Command Prompt starts it."
   ${Else}
     StrCpy $PathScope user
+    StrCpy $PathDescription "Adds the folder to your own PATH, so that typing longadd in a new Command Prompt starts it."
   ${EndIf}
   ; An install registered before is used only when its folder holds
   ; longadd's own uninstaller; otherwise that entry is the user's to mend.

@@ -13,7 +13,7 @@ def the_installer(installer):
     """What Windows shows of the installer file itself."""
     fields, _ = resources(installer)
     wanted = {"ProductName": "longadd", "ProductVersion": version, "FileVersion": version,
-              "CompanyName": PUBLISHER, "Icons": ICON_SIZES}
+              "CompanyName": PUBLISHER, "OriginalFilename": os.path.basename(installer), "Icons": ICON_SIZES}
     problems = [f"{name} is {fields.get(name)!r}, not {value!r}" for name, value in wanted.items()
                 if fields.get(name) != value]
     return [outcome("the installer carries version information and longadd's icon", problems)]

@@ -343,6 +343,10 @@ def installed_as_expected(scope, folder, what, release=None):
     }
     problems += [f"{name} is {values.get(name)}, not {value}" for name, value in wanted.items()
                  if values.get(name) != value]
+    # The day of the install, as YYYYMMDD in local time: within a day of now, whatever the time zone.
+    days = {time.strftime("%Y%m%d", time.gmtime(time.time() + offset)) for offset in (-86400, 0, 86400)}
+    if values.get("InstallDate", ("", ""))[0] != "REG_SZ" or values["InstallDate"][1] not in days:
+        problems.append(f"InstallDate is {values.get('InstallDate')}, not a REG_SZ of today's date")
     kind, data = values.get("EstimatedSize", (None, "0"))
     if kind != "REG_DWORD" or abs(int(data, 16) - size_kib) > 4:
         problems.append(f"EstimatedSize is {values.get('EstimatedSize')}, not about {size_kib} KiB as a DWORD")
