@@ -106,6 +106,13 @@ folder_verdict check_install_folder(const wchar_t *full, const system_folders &s
     if (length <= root + 1) {
         return folder_verdict::drive_root;
     }
+    if (length + longest_file_name >= MAX_PATH) {
+        return folder_verdict::too_long;
+    }
+    if (system.windows == nullptr || system.program_files == nullptr || system.program_files_x86 == nullptr ||
+        system.profiles == nullptr || system.own_profile == nullptr) {
+        return folder_verdict::unchecked;
+    }
     if (within(full, system.windows)) {
         return folder_verdict::windows;
     }

@@ -14,10 +14,16 @@ enum class folder_verdict {
     windows,        // the Windows folder, or anything in it
     program_files,  // a Program Files folder itself
     profile_root,   // the folder of the profiles, or one profile's own folder
+    too_long,       // a file's path in it would reach MAX_PATH, which programs and shortcuts cannot open
+    unchecked,      // a system folder it must be checked against could not be named
 };
 
+// The longest name of a file an install puts into its folder, with the
+// separator before it: "\Uninstall.exe".
+constexpr std::size_t longest_file_name = 14;
+
 // The system's own folders, each a full path without a trailing backslash;
-// nullptr where the system has none.
+// nullptr where Windows could not name one, and then no folder is taken.
 struct system_folders {
     const wchar_t *windows;
     const wchar_t *program_files;
@@ -37,5 +43,7 @@ folder_verdict full_folder_path(const wchar_t *folder, wchar_t *full, std::size_
 // ("\\\\server\\share"); 0 when it names neither.
 std::size_t folder_root_length(const wchar_t *full);
 
-// Whether full (a result of full_folder_path) may hold an install.
+// Whether full (a result of full_folder_path) may hold an install: one
+// whose files' paths stay under MAX_PATH, checked against every system
+// folder.
 folder_verdict check_install_folder(const wchar_t *full, const system_folders &system);

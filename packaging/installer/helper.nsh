@@ -92,6 +92,8 @@ Function CheckFolder
     StrCpy $R9 "$R5 is a Program Files folder itself."
   ${Case} 6
     StrCpy $R9 "$R5 is the folder of a user's profile, or of all of them."
+  ${Case} 7
+    StrCpy $R9 "$R5 is too long: the paths of longadd's files in it would pass the 259 characters that Windows programs and shortcuts can open."
   ${CaseElse}
     StrCpy $R9 "The folder $R5 could not be checked."
   ${EndSelect}

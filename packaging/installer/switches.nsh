@@ -80,11 +80,18 @@ Function CheckSwitches
     ${EndIf}
     ; NSIS puts its default folder in place of a /D it cannot use; that is
     ; no folder the user asked for.
-    StrCpy $R7 $R5
+    ; With backslashes for slashes, as NSIS takes it.
+    ${WordReplace} $R5 "/" "\" "+" $R7
     StrCpy $R1 $R7 1 -1
     ${IfThen} $R1 == "\" ${|} StrCpy $R7 $R7 -1 ${|}
+    ; NSIS takes no slashes in /D: a folder given with them is taken as the
+    ; helper spells it, in full with backslashes.
+    ${WordReplace} $R5 "/" "" "+" $R2
+    StrCpy $R3 0  ; 1 when given without a slash
+    ${IfThen} $R2 == $R5 ${|} StrCpy $R3 1 ${|}
     Call CheckFolder
     ${If} $R9 == ""
+    ${AndIf} $R3 == 1
     ${AndIf} $R7 != $INSTDIR
       StrCpy $R9 "longadd cannot be installed into $R7: choose a folder of its own, such as C:\Tools\longadd."
     ${EndIf}

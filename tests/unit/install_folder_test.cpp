@@ -1,6 +1,9 @@
 // Which folders the installer takes, and in which spelling.
 
 #include <string>
+#include <utility>
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,57 @@ TEST(InstallFolder, EachFolderInOneSpellingOrRefusedWithItsReason)
         if (row.full != nullptr && verdict == folder_verdict::usable) {
             EXPECT_EQ(std::wstring(full), row.full) << std::wstring(row.given).c_str();
         }
+    }
+}
+
+TEST(InstallFolder, AFolderWhoseFilesPathsWouldReachMaxPathIsRefused)
+{
+    // C:\ and the folder's name: with "\Uninstall.exe" at most 259 characters, and a NUL.
+    const std::wstring longest = L"C:\\" + std::wstring(MAX_PATH - 1 - longest_file_name - 3, L'x');
+    for (const auto &[folder, verdict] : {std::pair{longest, folder_verdict::usable},
+                                          std::pair{longest + L"x", folder_verdict::too_long},
+                                          std::pair{longest + L"\\" + std::wstring(40, L'y'), folder_verdict::too_long}}) {
+        EXPECT_EQ(static_cast<int>(check_install_folder(folder.c_str(), system)), static_cast<int>(verdict))
+            << folder.size() << " characters";
+    }
+}
+
+TEST(InstallFolder, EveryDriveLetterIsADrive)
+{
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        for (const wchar_t drive : {letter, static_cast<wchar_t>(letter - L'A' + L'a')}) {
+            const std::wstring given = std::wstring(1, drive) + L":\\Tools\\longadd";
+            wchar_t full[1024];
+            ASSERT_EQ(static_cast<int>(full_folder_path(given.c_str(), full, sizeof full / sizeof full[0])),
+                      static_cast<int>(folder_verdict::usable))
+                << std::wstring(given).c_str();
+            EXPECT_EQ(static_cast<int>(check_install_folder(full, system)), static_cast<int>(folder_verdict::usable))
+                << std::wstring(given).c_str();
+            EXPECT_EQ(folder_root_length(full), 2u) << std::wstring(given).c_str();
+        }
+    }
+    for (const wchar_t *not_a_drive : {L"@:\\longadd", L"[:\\longadd", L"`:\\longadd", L"{:\\longadd", L"1:\\longadd"}) {
+        wchar_t full[1024];
+        EXPECT_EQ(static_cast<int>(full_folder_path(not_a_drive, full, sizeof full / sizeof full[0])),
+                  static_cast<int>(folder_verdict::not_absolute))
+            << std::wstring(not_a_drive).c_str();
+    }
+}
+
+TEST(InstallFolder, AFolderIsRefusedWhenASystemFolderCouldNotBeNamed)
+{
+    // Each of them in turn missing, as when Windows' lookup of a known folder fails.
+    for (int missing = 0; missing < 5; ++missing) {
+        system_folders partial = system;
+        const wchar_t **fields[] = {&partial.windows, &partial.program_files, &partial.program_files_x86,
+                                    &partial.profiles, &partial.own_profile};
+        *fields[missing] = nullptr;
+        EXPECT_EQ(static_cast<int>(check_install_folder(L"C:\\windows\\longadd", partial)),
+                  static_cast<int>(folder_verdict::unchecked))
+            << missing;
+        EXPECT_EQ(static_cast<int>(check_install_folder(L"C:\\Tools\\longadd", partial)),
+                  static_cast<int>(folder_verdict::unchecked))
+            << missing;
     }
 }
 

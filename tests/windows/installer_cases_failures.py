@@ -2,6 +2,7 @@
 a damaged installer, folders in other spellings, and the repair of a damaged install."""
 import ntpath
 import os
+import shutil
 import subprocess
 
 import dialogue_texts
@@ -48,7 +49,9 @@ def unknown_switches(installer, scope):
     cases = [["/BOGUS"], ["/ADDTOPAT"], ["/s"], ["/D=C:\\"], ["/CurrentUsers"], ["/D="],
              # No folder of its own: PATH would be split or expanded, or it is Windows' or a profile's.
              ["/D=C:\\x;\\users\\Public\\longadd"], ["/D=C:\\pct%windir%pct\\longadd"], ['/D=C:\\a"b\\longadd'],
-             ["/D=C:\\windows\\longadd"], ["/D=C:\\users\\Public"], ["/D=longadd"]]
+             ["/D=C:\\windows\\longadd"], ["/D=C:\\users\\Public"], ["/D=longadd"],
+             # Its files' paths would reach MAX_PATH: "C:\\", 243 characters and "\\Uninstall.exe" make 260.
+             [f"/D=C:\\{'x' * 243}"]]
     # The user's profile itself: the per-user folder is PROFILE\AppData\Local\Programs\longadd.
     cases.append([f"/D={ntpath.dirname(ntpath.dirname(ntpath.dirname(ntpath.dirname(SCOPES[1].folder))))}"])
     if scope is SCOPES[0]:
@@ -73,13 +76,14 @@ def failures_are_said(installer, scope):
     # As an older version's: an update that went ahead would change it.
     write_file(folder + "\\longadd.exe", read_file(folder + "\\longadd.exe") + b"an older longadd.exe")
     before = snapshot(scope, folder)
-    too_long = TEST_ROOT + "-toolong\\" + "x" * 256
-    problems = status_is(run(wine, installer, "/S", f"/D={too_long}"), 2, "install")
+    # A level of it is a file: no folder to make, refused before anything changes.
+    write_file(TEST_ROOT + "-afile", b"a file, not a folder\r\n")
+    problems = status_is(run(wine, installer, "/S", f"/D={TEST_ROOT}-afile\\longadd\\more"), 3, "install")
     if snapshot(scope, folder) != before:
         problems.append("the install there before was changed")
-    if os.path.exists(unix_path(TEST_ROOT + "-toolong")):
-        problems.append("a part of the folder was made and left")
-    results.append(outcome(f"{scope}: a folder that cannot be made (a name of 256 characters): status 2, the install "
+    if read_file(TEST_ROOT + "-afile") != b"a file, not a folder\r\n":
+        problems.append("the file in its way was changed")
+    results.append(outcome(f"{scope}: a folder that cannot be made (a level of it is a file): status 3, the install "
                            "there before whole", problems + outside_the_scope(scope)))
     # README.txt would stay the old one, half an update, or stay with its folder after an uninstall or a move
     # elsewhere (2); longadd.exe is in use (5). Each is checked before anything is removed.
@@ -126,10 +130,23 @@ def folder_spellings(installer, scope):
     """A folder given with a trailing dot, a doubled separator or '..': registered in full, removed whole by the
     uninstall Apps runs; and a folder that was there before, empty, kept by the uninstall."""
     results = []
-    for given, full in ((TEST_ROOT + "-dot\\longadd.", TEST_ROOT + "-dot\\longadd"),
-                        (TEST_ROOT + "-dd\\\\longadd", TEST_ROOT + "-dd\\longadd"),
-                        (TEST_ROOT + "-x\\..\\" + ntpath.basename(TEST_ROOT) + "-dotdot\\longadd",
-                         TEST_ROOT + "-dotdot\\longadd")):
+    # A folder there already under a long name, given by its 8.3 name as Windows makes one.
+    long_folder = TEST_ROOT + "-a-folder-of-a-long-name"
+    os.makedirs(unix_path(long_folder))
+    shown = run(wine, "cmd", "/c", "dir", "/x", ntpath.dirname(long_folder)).stdout.decode(errors="replace")
+    names = [line.split() for line in shown.splitlines() if line.split()[-1:] == [ntpath.basename(long_folder)]]
+    short_folder = ntpath.join(ntpath.dirname(long_folder), names[0][-2]) if names and len(names[0]) >= 2 else ""
+    spellings = [(TEST_ROOT + "-dot\\longadd.", TEST_ROOT + "-dot\\longadd"),
+                 (TEST_ROOT + "-dd\\\\longadd", TEST_ROOT + "-dd\\longadd"),
+                 (TEST_ROOT + "-x\\..\\" + ntpath.basename(TEST_ROOT) + "-dotdot\\longadd",
+                  TEST_ROOT + "-dotdot\\longadd"),
+                 ((TEST_ROOT + "-slashes\\longadd").replace("\\", "/"), TEST_ROOT + "-slashes\\longadd")]
+    if short_folder.lower() != long_folder.lower() and "~" in short_folder:
+        spellings.append((short_folder + "\\longadd", long_folder + "\\longadd"))
+    else:
+        results.append(outcome(f"{scope}: an 8.3 name to install into", [f"wine gave none for {long_folder}: "
+                                                                          f"{shown!r}"]))
+    for given, full in spellings:
         problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={given}"), 0, "install")
         location = (registry(scope.uninstall_key) or {}).get("InstallLocation")
         if location != ("REG_SZ", full):
@@ -140,6 +157,17 @@ def folder_spellings(installer, scope):
             problems.append(f"left: {sorted(files_in(unix_path(full)))} or the registration")
         results.append(outcome(f"{scope}: /D={given} installs into {full}, which the uninstall removes whole",
                                problems))
+    # A folder that leads into Windows through a link: refused as Windows' own, nothing written there.
+    link = TEST_ROOT + "-link"
+    os.symlink(unix_path("C:\\windows"), unix_path(link))
+    before = set(os.listdir(unix_path("C:\\windows")))
+    problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={link}\\longadd"), 3, "install")
+    if "longadd" in set(os.listdir(unix_path("C:\\windows"))) - before:
+        problems.append("it made C:\\windows\\longadd")
+        shutil.rmtree(os.path.join(unix_path("C:\\windows"), "longadd"), ignore_errors=True)
+    os.remove(unix_path(link))
+    results.append(outcome(f"{scope}: a folder through a link into C:\\windows: refused with 3, nothing written",
+                           problems))
     folder = TEST_ROOT + "-there-before"
     os.makedirs(unix_path(folder))
     problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
