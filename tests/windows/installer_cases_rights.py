@@ -1,12 +1,10 @@
 """Which runs ask for rights: the installer and the uninstaller run as invoked, a run for the current user never
 starts an elevated copy of itself, and a run for all users does its work in one and ends with its exit code."""
-import os
-import subprocess
 import threading
 import time
 
-from installer_harness import (PREFIX, SCOPES, TEST_ROOT, TIMEOUT, outcome, registry, resources, run, status_is,
-                               uninstall, wine)
+from installer_harness import (SCOPES, TEST_ROOT, TIMEOUT, outcome, prefix_command_lines, registry, resources, run,
+                               status_is, uninstall, wine)
 from installer_cases_users import put_users_files
 
 ELEVATED = b"/ELEVATED"  # how the copy started elevated knows itself
@@ -23,15 +21,8 @@ class ElevatedCopies:
 
     def watch(self):
         while not self.done.is_set():
-            for entry in os.listdir("/proc"):
-                try:
-                    with open(f"/proc/{entry}/environ", "rb") as file:
-                        if b"WINEPREFIX=" + PREFIX.encode() + b"\0" not in file.read():
-                            continue
-                    with open(f"/proc/{entry}/cmdline", "rb") as file:
-                        line = file.read().replace(b"\0", b" ")
-                except OSError:
-                    continue
+            for words in prefix_command_lines():
+                line = b" ".join(words)
                 if ELEVATED in line:
                     self.seen.add(line.decode(errors="replace"))
             time.sleep(0.005)

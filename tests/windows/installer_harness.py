@@ -63,8 +63,8 @@ WINE_SERVICES = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe"
 KEPT_RUNNING = collections.Counter()  # the names of the programs a case keeps running on purpose
 
 
-def prefix_programs():
-    """The programs running in this prefix, but for wine's services and those kept running on purpose."""
+def prefix_command_lines():
+    """The command lines of the processes running in this prefix, each as its list of words (bytes)."""
     found = []
     for entry in os.listdir("/proc"):
         try:
@@ -72,9 +72,17 @@ def prefix_programs():
                 if b"WINEPREFIX=" + PREFIX.encode() + b"\0" not in file.read():
                     continue
             with open(f"/proc/{entry}/cmdline", "rb") as file:
-                program = file.read().split(b"\0")[0].decode(errors="replace")
+                found.append(file.read().split(b"\0"))
         except OSError:
             continue  # not a process, or gone, or not ours to read
+    return found
+
+
+def prefix_programs():
+    """The programs running in this prefix, but for wine's services and those kept running on purpose."""
+    found = []
+    for words in prefix_command_lines():
+        program = words[0].decode(errors="replace")
         name = ntpath.basename(program).lower()
         if name.endswith(".exe") and name not in WINE_SERVICES and not KEPT_RUNNING[name]:
             found.append(program)
