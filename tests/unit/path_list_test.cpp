@@ -47,6 +47,8 @@ TEST(PathList, FindsTheFolderInAnySpellingWindowsReads)
     EXPECT_TRUE(has(L"\"C:/Program Files\\longadd\"", folder));
     EXPECT_FALSE(has(L"\"C:\\Program Files\\longadd", folder));  // a quote not closed
     EXPECT_FALSE(has(L"\"\"", folder));
+    EXPECT_FALSE(has(L"C:\\Windows;\";C:\\Tools", folder));  // an entry that is a lone quote
+    EXPECT_FALSE(has(L"\"", folder));
     EXPECT_FALSE(has(L"", L""));  // an empty entry names no folder
 }
 
@@ -96,11 +98,24 @@ TEST(PathList, RemovesTheLastEntryNamingTheFolderWithOneSeparator)
     }
     // Only the entry as an append writes it: another spelling is the user's.
     for (const wchar_t *users : {L"C:\\Windows;C:\\Program Files\\longadd2",
-                                 L"C:\\Windows;\"C:\\Program Files\\longadd\"", L"C:/Program Files/longadd"}) {
+                                 L"C:\\Windows;\"C:\\Program Files\\longadd\"", L"C:/Program Files/longadd",
+                                 L"C:\\Windows;C:\\Program Files\\longadd/"}) {
         set_value(users);
         EXPECT_FALSE(remove_entry(value, folder.c_str(), folder.size()));
         EXPECT_EQ(value_text(), users);
     }
+}
+
+TEST(PathList, AnAppendEndsTheValueWhateverTheBufferHeldBeyondIt)
+{
+    set_value(L"C:\\Windows");
+    // What the buffer held past the value's end before: not a NUL where the new end falls.
+    for (std::size_t i = value.length + 1; i < value.length + 2 + folder.size() + 8; ++i) {
+        value.text[i] = L'Z';
+    }
+    ASSERT_TRUE(append_entry(value, folder.c_str(), folder.size()));
+    EXPECT_EQ(value.text[value.length], L'\0');
+    EXPECT_EQ(std::wstring(value.text), L"C:\\Windows;" + folder);
 }
 
 TEST(PathList, AppendsUpToWhatAVariableHoldsAndNotBeyond)

@@ -44,4 +44,20 @@ TEST(Registration, TheFolderOfEachReleasesRegistration)
     }
 }
 
+TEST(Registration, AFolderThatDoesNotFitIsNoneRatherThanCut)
+{
+    wchar_t folder[16] = L"(untouched)";
+    EXPECT_EQ(static_cast<int>(registered_folder(L"C:\\Program Files\\longadd", L"", folder,
+                                                 sizeof folder / sizeof folder[0])),
+              static_cast<int>(registered_by::none));
+    EXPECT_EQ(static_cast<int>(registered_folder(L"", L"\"C:\\Program Files\\longadd\\Uninstall.exe\"", folder,
+                                                 sizeof folder / sizeof folder[0])),
+              static_cast<int>(registered_by::none));
+    // An uninstaller's path longer than any folder Windows takes.
+    const std::wstring too_long = L"C:\\" + std::wstring(40000, L'x') + L"\\Uninstall.exe";
+    wchar_t wide[1024];
+    EXPECT_EQ(static_cast<int>(registered_folder(L"", too_long.c_str(), wide, sizeof wide / sizeof wide[0])),
+              static_cast<int>(registered_by::none));
+}
+
 }  // namespace
