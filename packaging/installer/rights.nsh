@@ -83,9 +83,11 @@ FunctionEnd
 !insertmacro RUN_ELEVATED ""
 !insertmacro RUN_ELEVATED "un."
 
-; The installer for all users: the elevated copy's exit code, or 7. The
-; copy is told how far the wizard came ("wizard": past the licence), and
-; it never runs with /CurrentUser, which the choice replaces.
+; The installer for all users: the elevated copy's exit code into $R0, or
+; 7. The copy is told how far the wizard came ($R1: "wizard", past the
+; licence, or "start") and gets the switches given, which never hold
+; /CurrentUser: a run elevates for /AllUsers, or from the scope page, which
+; is shown only when no scope switch was given.
 Function ElevateForAllUsers
   StrCpy $R1 "/ELEVATED=$R1 /AllUsers $Switches"
   HideWindow
