@@ -128,3 +128,13 @@ folder_verdict check_install_folder(const wchar_t *full, const system_folders &s
     }
     return folder_verdict::usable;
 }
+
+bool needs_own_access_list(const wchar_t *full, const system_folders &system)
+{
+    const std::size_t length = std::wcslen(full);
+    // Inside a Program Files folder, not that folder itself (never usable).
+    const auto inside = [&](const wchar_t *folder) {
+        return folder != nullptr && within(full, folder) && length > std::wcslen(folder);
+    };
+    return !inside(system.program_files) && !inside(system.program_files_x86);
+}

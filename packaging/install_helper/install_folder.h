@@ -47,3 +47,11 @@ std::size_t folder_root_length(const wchar_t *full);
 // whose files' paths stay under MAX_PATH, checked against every system
 // folder.
 folder_verdict check_install_folder(const wchar_t *full, const system_folders &system);
+
+// Whether an install for all users into full (a usable folder) must give
+// the folder an access list of its own, like Program Files' (administrators
+// and SYSTEM change it, users read and run it): everywhere but inside a
+// Program Files folder, whose own list it inherits. Elsewhere, as in a
+// folder made under C:\, every signed-in user could change the files,
+// Uninstall.exe among them, which Apps runs with administrator rights.
+bool needs_own_access_list(const wchar_t *full, const system_folders &system);

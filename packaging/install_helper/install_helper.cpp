@@ -15,6 +15,7 @@
 //   install_helper folder FOLDER RESULT_FILE
 //   install_helper make-folder FOLDER
 //   install_helper version-order INSTALLED THIS
+//   install_helper secure-folder FOLDER
 //
 // path-remove-made is for a PATH value that path-add made (status 5): once
 // the folder's entry is off and nothing is left, the value goes too, as it
@@ -37,6 +38,9 @@
 // (folder_verdict). make-folder makes the folder with every level missing
 // and writes a file into it and deletes it again; when anything fails it
 // takes away what it made.
+//
+// secure-folder gives the folder of an install for all users an access
+// list like Program Files' where it needs one (install_target.h).
 //
 // version-order says whether the release INSTALLED may be updated or
 // repaired by THIS one (done), or came after it (installed_later); a
@@ -92,6 +96,9 @@ int wmain(int argc, wchar_t **argv)
     }
     if (argc == 3 && std::wcscmp(argv[1], L"make-folder") == 0) {
         return make_folder(argv[2]);
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"secure-folder") == 0) {
+        return secure_folder(argv[2]);
     }
     if (argc == 4 && std::wcscmp(argv[1], L"version-order") == 0) {
         switch (compare_versions(argv[2], argv[3])) {

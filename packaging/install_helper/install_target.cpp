@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include "install_folder.h"
@@ -181,18 +183,67 @@ int find_registered_folder(const wchar_t *scope, const wchar_t *result_file)
     return found == registered_by::install_location ? done : first_release;
 }
 
+namespace {
+
+// The system's own folders, as Windows names them now, into folders; a
+// plain function rather than a constructor, so that no guarded static
+// brings the C++ runtime's locks into the helper.
+struct named_system_folders {
+    wchar_t windows[MAX_PATH + 1], program_files[MAX_PATH + 1], program_files_x86[MAX_PATH + 1],
+        profiles[MAX_PATH + 1], own_profile[MAX_PATH + 1];
+    system_folders folders;
+};
+
+const system_folders &name_system_folders(named_system_folders &named)
+{
+    named.folders = {known_folder(FOLDERID_Windows, named.windows),
+                     known_folder(FOLDERID_ProgramFiles, named.program_files),
+                     known_folder(FOLDERID_ProgramFilesX86, named.program_files_x86),
+                     known_folder(FOLDERID_UserProfiles, named.profiles),
+                     known_folder(FOLDERID_Profile, named.own_profile)};
+    return named.folders;
+}
+
+named_system_folders named;
+
+}  // namespace
+
+helper_status secure_folder(const wchar_t *folder)
+{
+    static wchar_t full[path_capacity + 1];
+    if (full_folder_path(folder, full, path_capacity + 1) != folder_verdict::usable) {
+        return failed;
+    }
+    if (!needs_own_access_list(full, name_system_folders(named))) {
+        return nothing_to_do;
+    }
+    // Program Files' own, less what only Windows' own installers need: SYSTEM
+    // and the administrators change it, users read and run it, for the
+    // folder and all it holds, and nothing is inherited from above.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr)) {
+        return failed;
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    helper_status status = failed;
+    if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present &&
+        SetNamedSecurityInfoW(full, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr) == ERROR_SUCCESS) {
+        status = done;
+    }
+    LocalFree(descriptor);
+    return status;
+}
+
 int check_folder(const wchar_t *folder, const wchar_t *result_file)
 {
     static wchar_t full[path_capacity + 1];
     folder_verdict verdict = full_folder_path(folder, full, path_capacity + 1);
     if (verdict == folder_verdict::usable) {
-        wchar_t windows[MAX_PATH + 1], program_files[MAX_PATH + 1], program_files_x86[MAX_PATH + 1],
-            profiles[MAX_PATH + 1], own_profile[MAX_PATH + 1];
-        const system_folders system = {
-            known_folder(FOLDERID_Windows, windows),     known_folder(FOLDERID_ProgramFiles, program_files),
-            known_folder(FOLDERID_ProgramFilesX86, program_files_x86),
-            known_folder(FOLDERID_UserProfiles, profiles), known_folder(FOLDERID_Profile, own_profile),
-        };
+        const system_folders &system = name_system_folders(named);
         verdict = check_install_folder(full, system);
         // One spelling: the long form of what exists. And where a part of
         // it is a link, where it really leads must be a folder to take too.

@@ -21,3 +21,9 @@ int check_folder(const wchar_t *folder, const wchar_t *result_file);
 // when it was there already, failed (with nothing left of what it made)
 // otherwise.
 helper_status make_folder(const wchar_t *folder);
+
+// For an install for all users: gives folder (a full path, made) an access
+// list like Program Files' where needs_own_access_list says so, replacing
+// what it inherited: done when set, nothing_to_do when not needed, failed
+// when it could not be set.
+helper_status secure_folder(const wchar_t *folder);

@@ -140,6 +140,18 @@ Function PrepareInstall
     DetailPrint "Failed: $INSTDIR could not be made or written to"
     !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR could not be made, or nothing can be written there. Nothing was changed: choose another folder."
   ${EndIf}
+  ; For all users outside Program Files: an access list like Program Files',
+  ; so that no user can change the files that run with administrator rights.
+  ${If} $Scope == AllUsers
+    StrCpy $R1 'secure-folder "$INSTDIR"'
+    Call RunHelper
+    ${If} $R0 != 0
+    ${AndIf} $R0 != 1  ; 1: inside Program Files, whose list it inherits
+      ${IfThen} $MadeFolder == 1 ${|} RMDir "$INSTDIR" ${|}
+      DetailPrint "Failed: the access list of $INSTDIR could not be set"
+      !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR could not be given an access list that lets only administrators change it, as an install for all users needs. Nothing was changed."
+    ${EndIf}
+  ${EndIf}
   ${If} $FirstRelease != ""
     Call RemoveFirstRelease
     ${If} $R0 != 0

@@ -121,6 +121,27 @@ TEST(InstallFolder, AFolderIsRefusedWhenASystemFolderCouldNotBeNamed)
     }
 }
 
+TEST(InstallFolder, OnlyAFolderInsideProgramFilesKeepsTheAccessListItInherits)
+{
+    const struct {
+        const wchar_t *folder;
+        bool needs_own;
+    } rows[] = {
+        {L"C:\\Program Files\\longadd", false},
+        {L"c:\\program files (x86)\\Tools\\longadd", false},
+        {L"C:\\Tools\\longadd", true},
+        {L"C:\\longadd", true},
+        {L"D:\\Program Files\\longadd", true},
+        {L"C:\\Program Files2\\longadd", true},  // a sibling of Program Files, not inside it
+        {L"C:\\Program Filesx\\longadd", true},
+        {L"C:\\users\\ann\\Tools\\longadd", true},
+        {L"\\\\server\\share\\longadd", true},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(needs_own_access_list(row.folder, system), row.needs_own) << std::wstring(row.folder).c_str();
+    }
+}
+
 TEST(InstallFolder, AFullPathThatDoesNotFitIsRefusedNotCut)
 {
     const std::wstring deep = L"C:\\toolong\\" + std::wstring(300, L'x');
