@@ -63,6 +63,32 @@ bool write_path(HKEY key, const stored_form &form, bool delete_value)
     return true;
 }
 
+// An entry as Windows reads it: its %VARIABLES% from this process's
+// environment, and, where it exists, its long form.
+bool windows_reading(const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity)
+{
+    static wchar_t written[path_capacity + 1], expanded[path_capacity + 1];
+    if (entry_length > path_capacity) {
+        return false;
+    }
+    wmemcpy(written, entry, entry_length);
+    written[entry_length] = L'\0';
+    const DWORD length = ExpandEnvironmentStringsW(written, expanded, path_capacity + 1);
+    if (length == 0 || length > path_capacity + 1) {
+        return false;
+    }
+    const DWORD long_length = GetLongPathNameW(expanded, out, static_cast<DWORD>(capacity));
+    if (long_length > 0 && long_length < capacity) {
+        return true;
+    }
+    const std::size_t expanded_length = std::wcslen(expanded);  // not there: as expanded
+    if (expanded_length >= capacity) {
+        return false;
+    }
+    wmemcpy(out, expanded, expanded_length + 1);
+    return true;
+}
+
 }  // namespace
 
 helper_status edit_path(path_edit edit, const wchar_t *scope, const wchar_t *folder)
@@ -84,7 +110,7 @@ helper_status edit_path(path_edit edit, const wchar_t *scope, const wchar_t *fol
     const std::size_t folder_length = std::wcslen(folder);
     const bool add = edit == path_edit::add;
     if (status == done) {
-        if (add && has_entry(path, folder, folder_length)) {
+        if (add && has_entry(path, folder, folder_length, windows_reading)) {
             status = nothing_to_do;
         } else if (add && !append_entry(path, folder, folder_length)) {
             status = too_long;

@@ -75,11 +75,35 @@ bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *
     return names_folder(entry, entry_length, folder, folder_length, true);
 }
 
-bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length)
+bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length, entry_reading read)
 {
     std::size_t start = 0;
     std::size_t length = 0;
-    return find_last_entry(path, folder, folder_length, true, &start, &length);
+    if (find_last_entry(path, folder, folder_length, true, &start, &length)) {
+        return true;
+    }
+    if (read == nullptr) {
+        return false;
+    }
+    static wchar_t reading[path_capacity + 1];
+    std::size_t entry_start = 0;
+    for (std::size_t i = 0; i <= path.length; ++i) {
+        if (i == path.length || path.text[i] == L';') {
+            const wchar_t *entry = &path.text[entry_start];
+            std::size_t entry_length = i - entry_start;
+            // Read without its quotes, as cmd.exe reads it.
+            if (entry_length >= 2 && entry[0] == L'"' && entry[entry_length - 1] == L'"') {
+                ++entry;
+                entry_length -= 2;
+            }
+            if (entry_length > 0 && read(entry, entry_length, reading, path_capacity + 1) &&
+                names_folder(reading, std::wcslen(reading), folder, folder_length, true)) {
+                return true;
+            }
+            entry_start = i + 1;
+        }
+    }
+    return false;
 }
 
 bool append_entry(path_value &path, const wchar_t *folder, std::size_t folder_length)

@@ -18,8 +18,15 @@ struct path_value {
 // entry.
 bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *folder, std::size_t folder_length);
 
-// Whether some entry of path names folder.
-bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length);
+// How an entry reads once Windows has expanded it: %VARIABLES% put in and an
+// 8.3 name given its long form, into out (capacity characters with the
+// NUL); false where it cannot say, and then the entry is taken as written.
+using entry_reading = bool (*)(const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity);
+
+// Whether some entry of path names folder, as written or, with read given,
+// as Windows reads it.
+bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length,
+               entry_reading read = nullptr);
 
 // Appends folder as one entry, behind a ';' of its own (alone in an empty
 // PATH), so that removing it gives back the value as it was. Returns false,

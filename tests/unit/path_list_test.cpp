@@ -52,6 +52,46 @@ TEST(PathList, FindsTheFolderInAnySpellingWindowsReads)
     EXPECT_FALSE(has(L"", L""));  // an empty entry names no folder
 }
 
+// Windows' reading of an entry, as a table: %LOCALAPPDATA% and %USERPROFILE%
+// expanded, an 8.3 name in its long form; anything else it cannot say.
+bool read_as_windows(const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity)
+{
+    static const struct {
+        const wchar_t *written;
+        const wchar_t *read;
+    } readings[] = {
+        {L"%LOCALAPPDATA%\\Programs\\longadd", L"C:\\Users\\ann\\AppData\\Local\\Programs\\longadd"},
+        {L"%USERPROFILE%\\AppData\\Local\\Programs\\longadd", L"C:\\Users\\ann\\AppData\\Local\\Programs\\longadd"},
+        {L"C:\\Users\\ann\\AppData\\Local\\Programs\\LONGAD~1", L"C:\\Users\\ann\\AppData\\Local\\Programs\\longadd"},
+        {L"%LOCALAPPDATA%\\Programs\\other", L"C:\\Users\\ann\\AppData\\Local\\Programs\\other"},
+    };
+    const std::wstring written(entry, entry_length);
+    for (const auto &reading : readings) {
+        if (written == reading.written && std::wcslen(reading.read) < capacity) {
+            std::wcscpy(out, reading.read);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(PathList, AnEntryNamingTheFolderAsWindowsReadsItCountsAsPresent)
+{
+    const std::wstring mine = L"C:\\Users\\ann\\AppData\\Local\\Programs\\longadd";
+    const auto present = [&](const std::wstring &path) {
+        set_value(path);
+        return has_entry(value, mine.c_str(), mine.size(), read_as_windows);
+    };
+    EXPECT_TRUE(present(L"C:\\Windows;%LOCALAPPDATA%\\Programs\\longadd"));
+    EXPECT_TRUE(present(L"%USERPROFILE%\\AppData\\Local\\Programs\\longadd;C:\\Windows"));
+    EXPECT_TRUE(present(L"\"C:\\Users\\ann\\AppData\\Local\\Programs\\LONGAD~1\""));
+    EXPECT_FALSE(present(L"C:\\Windows;%LOCALAPPDATA%\\Programs\\other"));
+    EXPECT_FALSE(present(L"C:\\Windows;%UNKNOWN%\\longadd;;"));
+    // Without a reading, only the entry as written counts.
+    set_value(L"C:\\Windows;%LOCALAPPDATA%\\Programs\\longadd");
+    EXPECT_FALSE(has_entry(value, mine.c_str(), mine.size()));
+}
+
 struct edit_case {
     const wchar_t *before;
     const wchar_t *after_append;

@@ -128,6 +128,8 @@ PATH_CASES = [
      ("REG_EXPAND_SZ", "%SystemRoot%\\system32;" + PATH_FOLDER.upper() + "\\;C:\\Tools"), "there already", BOTH),
     ("the folder there already, in quotes and with slashes",
      ("REG_EXPAND_SZ", '%SystemRoot%\\system32;"' + PATH_FOLDER.replace("\\", "/") + '"'), "there already", BOTH),
+    ("the folder there already, the user's own, through a variable Windows expands",
+     ("REG_EXPAND_SZ", "%SystemRoot%\\system32;%SystemDrive%" + PATH_FOLDER[2:]), "there already", BOTH),
     ("1,023 characters", ("REG_EXPAND_SZ", padded_path(1023)), "added", BOTH),
     ("1,024 characters", ("REG_EXPAND_SZ", padded_path(1024)), "added", BOTH),
     ("6,000 characters", ("REG_EXPAND_SZ", padded_path(6000)), "added", BOTH),
