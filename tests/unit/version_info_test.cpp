@@ -1,6 +1,8 @@
 // The installer's reading of ProductName from a version block that any
 // file may carry, well-formed or not.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -115,6 +117,75 @@ TEST(VersionInfo, ADamagedBlockNamesNothingAndIsNotReadPastItsEnd)
         put_word(block, row.offset, row.value);
         EXPECT_EQ(product_name(block, row.size), u"(none)") << row.what;
     }
+}
+
+// Where a node with this key starts in the block.
+std::size_t node_at(const bytes &block, const std::u16string &key)
+{
+    bytes text;
+    put_text(text, key);
+    const auto found = std::search(block.begin(), block.end(), text.begin(), text.end());
+    EXPECT_NE(found, block.end());
+    return static_cast<std::size_t>(found - block.begin()) - 6;
+}
+
+std::size_t word(const bytes &block, std::size_t at)
+{
+    return block[at] | (block[at + 1] << 8);
+}
+
+TEST(VersionInfo, TheFixedFileInfoAtTheRootIsCountedInBytes)
+{
+    // As windres writes it: a binary VS_FIXEDFILEINFO of 52 bytes before the children.
+    const std::u16string name = u"longadd";
+    bytes block = node(u"VS_VERSION_INFO", nullptr,
+                       {node(u"StringFileInfo", nullptr, {node(u"040904b0", nullptr, {node(u"ProductName", &name)})})});
+    bytes fixed(52, 0xbd);
+    const std::size_t value_at = 6 + 32;  // the header and "VS_VERSION_INFO" with its NUL, aligned
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(value_at), fixed.begin(), fixed.end());
+    put_word(block, 0, block.size());
+    put_word(block, 2, fixed.size());
+    EXPECT_EQ(product_name(block, block.size()), u"longadd");
+}
+
+TEST(VersionInfo, ANodeIsReadWithinItsOwnLengthAndItsParentsOnly)
+{
+    const bytes good = version_block(u"longadd");
+    const std::size_t product = node_at(good, u"ProductName");
+    const std::size_t string_file_info = node_at(good, u"StringFileInfo");
+    struct damage {
+        const char *what;
+        std::size_t offset;
+        std::size_t value;
+        std::u16string expected;
+    };
+    const damage rows[] = {
+        // Its length ends inside "ProductName": the key runs past its node.
+        {"a key past its node", product, 6 + 8, u"(none)"},
+        // Its length covers the key but not the padding before the value.
+        {"a value offset past its node", product, 6 + 24, u"(none)"},
+        {"a binary ProductName", product + 4, 0, u"(none)"},
+        // Longer than what is left of the root, though the block handed over holds it.
+        {"a child past its parent", string_file_info, word(good, string_file_info) + 8, u"(none)"},
+    };
+    for (const damage &row : rows) {
+        bytes block = good;
+        block.resize(good.size() + 64, 0);
+        put_word(block, row.offset, row.value);
+        EXPECT_EQ(product_name(block, block.size()), row.expected) << row.what;
+    }
+}
+
+TEST(VersionInfo, AProductNameLongerThanItsNodeIsCutAtTheNode)
+{
+    // Its node ends right after "longadd", without the NUL, which another character takes.
+    bytes block = version_block(u"longadd");
+    const std::size_t product = node_at(block, u"ProductName");
+    const std::size_t text_at = product + 32;  // the header and "ProductName" with its NUL, aligned
+    put_word(block, product, 32 + 7 * 2);
+    put_word(block, product + 2, 0x7fff);
+    put_word(block, text_at + 7 * 2, 'X');
+    EXPECT_EQ(product_name(block, block.size()), u"longadd");
 }
 
 TEST(VersionInfo, EachFileOfTheInstallIsKnownByItsOwnMark)
