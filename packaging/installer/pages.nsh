@@ -17,6 +17,7 @@ BrandingText "longadd ${VERSION}"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipInElevatedCopy
 !insertmacro MUI_PAGE_LICENSE "${STAGED}\LICENSE.txt"
 Page custom ScopePage ScopePageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW NoWayBackInElevatedCopy
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY

@@ -143,3 +143,11 @@ FunctionEnd
 Function SkipInElevatedCopy
   ${IfThen} $ElevatedCopy == wizard ${|} Abort ${|}
 FunctionEnd
+
+; Its first page has no page before it in this process: Back is off there.
+Function NoWayBackInElevatedCopy
+  ${If} $ElevatedCopy == wizard
+    GetDlgItem $R0 $HWNDPARENT 3  ; the Back button
+    EnableWindow $R0 0
+  ${EndIf}
+FunctionEnd
