@@ -96,7 +96,11 @@ bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder
                 ++entry;
                 entry_length -= 2;
             }
-            if (entry_length > 0 && read(entry, entry_length, reading, path_capacity + 1) &&
+            // Only an entry with a %VARIABLE% or an 8.3 name's '~' reads otherwise than it is written,
+            // and asking Windows costs a look at the disk for each.
+            const bool may_read_otherwise = std::wmemchr(entry, L'%', entry_length) != nullptr ||
+                                            std::wmemchr(entry, L'~', entry_length) != nullptr;
+            if (may_read_otherwise && read(entry, entry_length, reading, path_capacity + 1) &&
                 names_folder(reading, std::wcslen(reading), folder, folder_length, true)) {
                 return true;
             }

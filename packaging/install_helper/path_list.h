@@ -24,7 +24,7 @@ bool same_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t *
 using entry_reading = bool (*)(const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity);
 
 // Whether some entry of path names folder, as written or, with read given,
-// as Windows reads it.
+// as Windows reads it: read is asked only of an entry with a '%' or a '~'.
 bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length,
                entry_reading read = nullptr);
 

@@ -13,6 +13,53 @@
 RequestExecutionLevel user
 !include nsDialogs.nsh
 
+; The copy started elevated keeps its own files, the plug-ins, the helper
+; and the helper's answers, in a folder of its own in Program Files, which
+; only administrators can write, never in the user's temporary folder,
+; which any program of the user's could change between the write and the
+; read. Called first, before any plug-in is unpacked; the folder goes when
+; the run ends, as $PLUGINSDIR always does.
+!macro PRIVATE_PLUGINS_DIR un
+  Function ${un}UsePrivatePluginsDir
+    StrCpy $R2 0
+    ${Do}
+      IntOp $R2 $R2 + 1
+      StrCpy $R3 "$PROGRAMFILES64\longadd setup $R2"
+    ${LoopWhile} ${FileExists} "$R3\*.*"
+    ClearErrors
+    CreateDirectory $R3
+    ${If} ${Errors}
+    ${OrIfNot} ${FileExists} "$R3\*.*"
+      !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd for all users needs administrator rights, which Windows did not give. Nothing was changed."
+    ${EndIf}
+    UnsafeStrCpy $PLUGINSDIR $R3
+  FunctionEnd
+!macroend
+!insertmacro PRIVATE_PLUGINS_DIR ""
+!insertmacro PRIVATE_PLUGINS_DIR "un."
+
+; Whether the command line holds " /ELEVATED" followed by "=", a space or
+; its end, as the elevated copy's does: $R1 1 or 0. Plain script, no
+; plug-in. (The uninstaller's $CMDLINE ends where its " _?=" began.)
+!macro HAS_ELEVATED_SWITCH
+  StrCpy $R1 0
+  StrLen $R3 $CMDLINE
+  StrCpy $R2 0
+  ${DoWhile} $R2 < $R3
+    StrCpy $R4 $CMDLINE 10 $R2
+    IntOp $R2 $R2 + 10
+    StrCpy $R5 $CMDLINE 1 $R2
+    IntOp $R2 $R2 - 9
+    ${If} $R4 S== " /ELEVATED"
+      ${If} $R5 == " "
+      ${OrIf} $R5 == "="
+      ${OrIf} $R5 == ""
+        StrCpy $R1 1
+      ${EndIf}
+    ${EndIf}
+  ${Loop}
+!macroend
+
 ; The scope a run is for, with the shell's context and the default folder
 ; that go with it; ScopeChosen then finds that scope's install.
 Function UseAllUsers

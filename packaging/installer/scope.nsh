@@ -104,6 +104,12 @@ FunctionEnd
 !macroend
 
 Function un.onInit
+  !insertmacro HAS_ELEVATED_SWITCH
+  StrCpy $ElevatedCopy ""
+  ${If} $R1 == 1
+    StrCpy $ElevatedCopy start
+    Call un.UsePrivatePluginsDir
+  ${EndIf}
   !insertmacro ONE_RUN_AT_A_TIME
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
@@ -119,23 +125,11 @@ Function un.onInit
   ${If} $PathScope == machine
     ; For all users: the work is done by a copy started elevated, which
     ; knows itself by /ELEVATED, with the rights or not at all.
-    System::Call 'kernel32::GetCommandLineW() t .R0'
-    StrCpy $R1 0
-    StrLen $R3 $R0
-    StrCpy $R2 0
-    ${DoWhile} $R2 < $R3
-      StrCpy $R4 $R0 10 $R2
-      IntOp $R2 $R2 + 10
-      StrCpy $R5 $R0 1 $R2
-      IntOp $R2 $R2 - 9
-      ${If} $R4 S== " /ELEVATED"
-      ${AndIf} $R5 == " "
-        StrCpy $R1 1
-      ${EndIf}
-    ${Loop}
-    ${If} $R1 == 0
-      StrCpy $R1 '/ELEVATED _?=$INSTDIR'
+    ${If} $ElevatedCopy == ""
+      ; The marker first: the copy knows itself by it before anything else.
+      StrCpy $R1 '_?=$INSTDIR'
       ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
+      StrCpy $R1 "/ELEVATED $R1"
       HideWindow
       Call un.RunElevated
       ${If} $R0 == ""

@@ -87,6 +87,15 @@ TEST(PathList, AnEntryNamingTheFolderAsWindowsReadsItCountsAsPresent)
     EXPECT_TRUE(present(L"\"C:\\Users\\ann\\AppData\\Local\\Programs\\LONGAD~1\""));
     EXPECT_FALSE(present(L"C:\\Windows;%LOCALAPPDATA%\\Programs\\other"));
     EXPECT_FALSE(present(L"C:\\Windows;%UNKNOWN%\\longadd;;"));
+    // Only an entry that may read otherwise is asked about: each asks Windows to look at the disk.
+    static int asked = 0;
+    const auto counting = [](const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity) {
+        ++asked;
+        return read_as_windows(entry, entry_length, out, capacity);
+    };
+    set_value(L"C:\\Windows;C:\\Tools\\bin;;%SystemRoot%\\system32;C:\\PROGRA~1\\Tool");
+    EXPECT_FALSE(has_entry(value, mine.c_str(), mine.size(), counting));
+    EXPECT_EQ(asked, 2);
     // Without a reading, only the entry as written counts.
     set_value(L"C:\\Windows;%LOCALAPPDATA%\\Programs\\longadd");
     EXPECT_FALSE(has_entry(value, mine.c_str(), mine.size()));
