@@ -11,12 +11,14 @@ from installer_harness import (ICON_SIZES, INSTALLED_FILES, PUBLISHER, SCOPES, S
 
 def the_installer(installer):
     """What Windows shows of the installer file itself."""
-    fields, _ = resources(installer)
+    fields, manifest = resources(installer)
     wanted = {"ProductName": "longadd", "ProductVersion": version, "FileVersion": version,
               "CompanyName": PUBLISHER, "OriginalFilename": os.path.basename(installer), "Icons": ICON_SIZES}
     problems = [f"{name} is {fields.get(name)!r}, not {value!r}" for name, value in wanted.items()
                 if fields.get(name) != value]
-    return [outcome("the installer carries version information and longadd's icon", problems)]
+    if 'name="longadd.longadd.setup"' not in manifest:
+        problems.append(f"its manifest's identity is not longadd's: {manifest[:300]!r}")
+    return [outcome("the installer carries version information, longadd's icon and a manifest of longadd's", problems)]
 
 
 def life_cycle(installer, scope):

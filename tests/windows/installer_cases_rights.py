@@ -62,7 +62,7 @@ def asked_rights(installer, scope):
     with ElevatedCopies() as copies:
         problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
     _, manifest = resources(folder + "\\Uninstall.exe")
-    if 'level="asInvoker"' not in manifest:
+    if 'level="asInvoker"' not in manifest or 'name="longadd.longadd.setup"' not in manifest:
         problems.append(f"Uninstall.exe's manifest: {manifest!r}")
     elevating = scope is SCOPES[0]
     if bool(copies.seen) != elevating:
