@@ -49,22 +49,36 @@ bool names_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t 
     return true;
 }
 
+// Calls visit(start, length) for each entry of path, in order, until it
+// returns true; whether one did.
+template <typename Visit>
+bool any_entry(const path_value &path, Visit visit)
+{
+    std::size_t entry_start = 0;
+    for (std::size_t i = 0; i <= path.length; ++i) {
+        if (i == path.length || path.text[i] == L';') {
+            if (visit(entry_start, i - entry_start)) {
+                return true;
+            }
+            entry_start = i + 1;
+        }
+    }
+    return false;
+}
+
 // Finds the last entry naming folder: where it starts and how long it is.
 bool find_last_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length, bool any_spelling,
                      std::size_t *start, std::size_t *length)
 {
     bool found = false;
-    std::size_t entry_start = 0;
-    for (std::size_t i = 0; i <= path.length; ++i) {
-        if (i == path.length || path.text[i] == L';') {
-            if (names_folder(&path.text[entry_start], i - entry_start, folder, folder_length, any_spelling)) {
-                *start = entry_start;
-                *length = i - entry_start;
-                found = true;
-            }
-            entry_start = i + 1;
+    any_entry(path, [&](std::size_t entry_start, std::size_t entry_length) {
+        if (names_folder(&path.text[entry_start], entry_length, folder, folder_length, any_spelling)) {
+            *start = entry_start;
+            *length = entry_length;
+            found = true;
         }
-    }
+        return false;  // on to the last
+    });
     return found;
 }
 
@@ -86,28 +100,17 @@ bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder
         return false;
     }
     static wchar_t reading[path_capacity + 1];
-    std::size_t entry_start = 0;
-    for (std::size_t i = 0; i <= path.length; ++i) {
-        if (i == path.length || path.text[i] == L';') {
-            const wchar_t *entry = &path.text[entry_start];
-            std::size_t entry_length = i - entry_start;
-            // Read without its quotes, as cmd.exe reads it.
-            if (entry_length >= 2 && entry[0] == L'"' && entry[entry_length - 1] == L'"') {
-                ++entry;
-                entry_length -= 2;
-            }
-            // Only an entry with a %VARIABLE% or an 8.3 name's '~' reads otherwise than it is written,
-            // and asking Windows costs a look at the disk for each.
-            const bool may_read_otherwise = std::wmemchr(entry, L'%', entry_length) != nullptr ||
-                                            std::wmemchr(entry, L'~', entry_length) != nullptr;
-            if (may_read_otherwise && read(entry, entry_length, reading, path_capacity + 1) &&
-                names_folder(reading, std::wcslen(reading), folder, folder_length, true)) {
-                return true;
-            }
-            entry_start = i + 1;
-        }
-    }
-    return false;
+    return any_entry(path, [&](std::size_t entry_start, std::size_t entry_length) {
+        // Read as cmd.exe reads it: without its quotes.
+        const wchar_t *entry = &path.text[entry_start];
+        strip_entry(&entry, &entry_length, true);
+        // Only an entry with a %VARIABLE% or an 8.3 name's '~' reads otherwise than it is written,
+        // and asking Windows costs a look at the disk for each.
+        const bool may_read_otherwise = std::wmemchr(entry, L'%', entry_length) != nullptr ||
+                                        std::wmemchr(entry, L'~', entry_length) != nullptr;
+        return may_read_otherwise && read(entry, entry_length, reading, path_capacity + 1) &&
+               names_folder(reading, std::wcslen(reading), folder, folder_length, true);
+    });
 }
 
 bool append_entry(path_value &path, const wchar_t *folder, std::size_t folder_length)
