@@ -25,7 +25,7 @@
     StrCpy $R1 "${folder}\longadd.exe"
     Call IsInUse
     ${If} $R0 == 1
-      StrCpy $R9 "longadd.exe in ${folder} is in use: it is running, or open in another program. Close it and $Retry; nothing was changed."
+      StrCpy $R9 "longadd.exe in ${folder} ${IN_USE}"
       StrCpy $R8 ${EXIT_RUNNING}
     ${EndIf}
   ${EndIf}

@@ -10,7 +10,9 @@
 !define EXIT_NEWER 8
 !define EXIT_BUSY 9
 ; What a refusal says of a longadd.exe that cannot be replaced or deleted.
-!define IN_USE "is in use: it is running, or open in another program. Close it and start the installer again; nothing was changed."
+; $Retry says what to do then: start the installer again, or on the wizard's
+; folder page click Install again.
+!define IN_USE "is in use: it is running, or open in another program. Close it and $Retry; nothing was changed."
 !define UNINSTALL_IN_USE "is in use: it is running, or open in another program. Close it and uninstall again; nothing was removed."
 
 ; Says why, unless silent, and ends with the exit code given.
