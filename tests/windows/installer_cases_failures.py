@@ -7,10 +7,10 @@ import subprocess
 
 import dialogue_texts
 
-from installer_harness import (INSTALLED_FILES, KEPT_RUNNING, PATHS_BEFORE, PREFIX, SCOPES, TEST_ROOT, TIMEOUT,
-                               files_in, Held, installed_as_expected, outcome, outside_the_scope, path_entries,
-                               path_value, quiet_uninstall, read_file, read_until, registry, run, snapshot,
-                               start_menu_entries, status_is, uninstall, unix_path, wine, write_file)
+from installer_harness import (HOMEPAGE, INSTALLED_FILES, KEPT_RUNNING, PATHS_BEFORE, PREFIX, SCOPES, TEST_ROOT,
+                               TIMEOUT, files_in, Held, installed_as_expected, outcome, outside_the_scope,
+                               path_entries, path_value, quiet_uninstall, read_file, read_until, registry, run,
+                               snapshot, start_menu_entries, status_is, uninstall, unix_path, wine, write_file)
 
 
 def while_running(installer, scope):
@@ -22,10 +22,12 @@ def while_running(installer, scope):
                                stderr=subprocess.DEVNULL, start_new_session=True)
     KEPT_RUNNING["longadd.exe"] += 1
     try:
-        # It shows the first prompt before it reads: running from then on.
-        shown = read_until(program.stdout, dialogue_texts.FIRST_PROMPT, 60)
-        if dialogue_texts.FIRST_PROMPT not in shown:
-            return results + [outcome(f"{scope}: longadd.exe runs", [f"no first prompt within 60 s: {shown!r}"])]
+        # It shows the banner and the first prompt before it reads: running from then on. Its output is text
+        # on Windows, each newline CR LF.
+        wanted = (dialogue_texts.banner(HOMEPAGE) + dialogue_texts.FIRST_PROMPT).replace(b"\n", b"\r\n")
+        shown = read_until(program.stdout, wanted, 60, all_it_shows=True)
+        if shown != wanted:
+            return results + [outcome(f"{scope}: longadd.exe runs", [f"not its banner and first prompt: {shown!r}"])]
         registered = registry(scope.uninstall_key)
         for what, command in (("uninstall", [folder + "\\Uninstall.exe", "/S", f"_?={folder}"]),
                               ("update", [installer, "/S"])):

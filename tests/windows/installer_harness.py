@@ -423,11 +423,12 @@ def snapshot(scope, folder):
     return files, registry(scope.uninstall_key), start_menu_entries([scope.start_menu]), path_value(scope)
 
 
-def read_until(pipe, wanted, seconds):
-    """What a program's output pipe gives until it holds wanted, ends, or the seconds pass: never longer."""
+def read_until(pipe, wanted, seconds, all_it_shows=False):
+    """What a program's output pipe gives until it holds wanted, ends, or the seconds pass: never longer. Where
+    wanted is all_it_shows before it waits, as many bytes as it has, differing, end the read at once."""
     deadline = time.monotonic() + seconds
     shown = b""
-    while wanted not in shown:
+    while wanted not in shown and not (all_it_shows and len(shown) >= len(wanted)):
         left = deadline - time.monotonic()
         if left <= 0 or not select.select([pipe], [], [], left)[0]:
             break

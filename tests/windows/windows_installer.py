@@ -38,9 +38,11 @@ live in installer_cases_*.py, a module a theme, and what they stand on
                          [--only SCENARIO...]
 """
 import concurrent.futures
+import ctypes
 import fcntl
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -92,6 +94,29 @@ def next_job(jobs_file):
     return jobs[taken] if taken < len(jobs) else None
 
 
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+PR_SET_PDEATHSIG = 1
+
+
+def end_by_signal(number, frame):
+    """A signal that ends the run ends it through the finally blocks, which end what it started."""
+    for each in ENDING_SIGNALS:
+        signal.signal(each, signal.SIG_IGN)  # one ending at a time
+    sys.exit(128 + number)
+
+
+def end_with_the_runner():
+    """However the runner ends (a time limit, Ctrl+C, its parent killed, even SIGKILL), the kernel sends this
+    worker SIGTERM, which ends it through its finally: its wineserver ends, and every program of its prefix
+    with it, a hung longadd.exe and wine's services included."""
+    for each in ENDING_SIGNALS:
+        signal.signal(each, end_by_signal)
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_PDEATHSIG)")
+    if os.getppid() != int(os.environ["LONGADD_INSTALLER_RUNNER"]):
+        sys.exit(1)  # the runner ended before the request was made
+
+
 def worker(installer, jobs_file, number, others):
     """Runs cases, taken one at a time from the runner's list as it is free, in the prefix of its own that
     WINEPREFIX names, with a wineserver that stays until it ends; worker 0 also looks at the installer file.
@@ -99,11 +124,12 @@ def worker(installer, jobs_file, number, others):
     for other in others:
         name, release, path = other.split("=", 2)
         OTHER_RELEASES[name] = (release, path)
-    # A server that outlives each wine call, so that none waits for the last one to go; it ends a minute after
-    # the last program of its prefix, should this worker itself be ended first.
-    subprocess.run(["wineserver", "-p60"], check=True, timeout=TIMEOUT)
+    end_with_the_runner()
     results = []
     try:
+        # A server that outlives each wine call, so that none waits for the last one to go; it ends a minute
+        # after the last program of its prefix, should this worker be killed before its finally.
+        subprocess.run(["wineserver", "-p60"], check=True, timeout=TIMEOUT)
         # Its output to nowhere: wine's services, which it starts, would hold a pipe open as long as they run.
         booted = subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, timeout=600)
@@ -130,7 +156,7 @@ def worker(installer, jobs_file, number, others):
     except Exception:  # the prefix could not be set up: its cases are not run, and that fails
         results.append(outcome(f"{os.path.basename(PREFIX)} set up for its cases", [traceback.format_exc()]))
     finally:
-        subprocess.run(["wineserver", "-k"], timeout=TIMEOUT)
+        subprocess.run(["wineserver", "-k"], timeout=TIMEOUT)  # every program of the prefix with it
     return results
 
 
@@ -172,10 +198,23 @@ def main(only):
             log = open(os.path.join(work, f"worker-{number}.log"), "w+b")
             workers.append((subprocess.Popen([sys.executable, __file__, *ARGUMENTS, "--worker", installer, jobs_file,
                                               str(number), *others],
-                                             env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix}, stdout=log,
-                                             stderr=subprocess.STDOUT, start_new_session=True), log))
+                                             env=WORKER_ENVIRONMENT | {"WINEPREFIX": prefix,
+                                                                       "LONGADD_INSTALLER_RUNNER": str(os.getpid())},
+                                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True), log))
+        try:
+            statuses = [process.wait() for process, log in workers]
+        finally:
+            # Ended from outside: the workers end their prefixes before the folder holding them goes.
+            for process, log in workers:
+                if process.poll() is None:
+                    process.terminate()
+            for process, log in workers:
+                try:
+                    process.wait(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
         for number, (process, log) in enumerate(workers):
-            status = process.wait()
+            status = statuses[number]
             log.seek(0)
             text = log.read().decode(errors="replace")
             log.close()
@@ -191,6 +230,8 @@ def main(only):
 
 
 if __name__ == "__main__":
+    for ending in ENDING_SIGNALS[:2]:  # SIGINT ends it as KeyboardInterrupt, through the same finally blocks
+        signal.signal(ending, end_by_signal)
     if sys.argv[13:14] == ["--worker"]:
         finish(worker(sys.argv[14], sys.argv[15], int(sys.argv[16]), sys.argv[17:]))
     only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()
