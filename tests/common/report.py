@@ -1,4 +1,5 @@
 """How the test scripts of this folder report: one line a case, then the closing tally."""
+import os
 import sys
 
 
@@ -9,8 +10,13 @@ def outcome(name, problems):
 
 
 def skip(name, why):
-    """Prints that a case was not run, and why."""
+    """Prints that a case was not run, and why; and adds it to the record that LONGADD_SKIPPED_LOG names, if
+    any, from which ./check's closing line counts every case skipped in a run."""
     print(f"skipped: {name} ({why})")
+    record = os.environ.get("LONGADD_SKIPPED_LOG")
+    if record:
+        with open(record, "a", encoding="utf-8") as file:
+            file.write(f"{name}\t{why}\n")
 
 
 def finish(results, skipped=0):

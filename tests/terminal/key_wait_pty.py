@@ -23,6 +23,7 @@ import os
 import re
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -853,6 +854,9 @@ if __name__ == "__main__":
         elif UNDER_QEMU and case.sends in QEMU_UNDELIVERED:
             skipped.append(case)
             skip(case.name, QEMU_UNDELIVERED[case.sends])
+        elif case.slowed_us and not shutil.which("strace"):
+            skipped.append(case)
+            skip(case.name, "slowing longadd down needs strace")
     # The cases are independent, each on a terminal of its own; run side by
     # side, but for those whose typing must keep pace.
     run = [case for case in CASES if case not in skipped and chosen(case.name)]

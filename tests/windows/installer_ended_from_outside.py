@@ -5,6 +5,7 @@ must end with it, within seconds.
 
     installer_ended_from_outside.py ARGUMENTS...    (those of windows_installer.py)
 """
+import concurrent.futures
 import ntpath
 import os
 import re
@@ -89,4 +90,6 @@ def ended_by(name, number):
 
 
 if __name__ == "__main__":
-    finish([ended_by(name, number) for name, number in ENDINGS])
+    # Side by side: each runner has its folder and prefixes.
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        finish(list(pool.map(lambda ending: ended_by(*ending), ENDINGS)))

@@ -1,0 +1,216 @@
+# The suites, each a function suite_NAME that builds what it needs and
+# checks it; ./check's table says what each needs installed. Sourced by
+# ./check.
+
+# ctest, keeping a record of its cases, from which the closing line counts
+# the skipped ones.
+run_ctest() { ctest "$@" --output-junit "$(mktemp -p "$work" ctest-XXXXXX.xml)"; }
+
+suite_release() {
+  needs release_build
+  run_ctest --preset release
+}
+suite_bare() {
+  rm -rf build/bare
+  cmake --preset release -B build/bare -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON | grep 'Tests left out'
+  cmake --build build/bare --target longadd
+}
+suite_stress() {
+  needs release_build
+  python3 tests/terminal/key_wait_stress.py build/release/longadd --seconds 60
+}
+suite_homepage() {
+  rm -rf build/semicolon
+  local address='https://example.org/a;b?q=??=&r=??(x??)'
+  cmake --preset release -B build/semicolon "-DLONGADD_HOMEPAGE=$address" -DLONGADD_TESTS=ON >/dev/null
+  cmake --build build/semicolon
+  python3 tests/program/end_to_end.py --homepage-file build/semicolon/src/homepage.txt build/semicolon/longadd
+  run_ctest --test-dir build/semicolon --output-on-failure
+  grep -qxF "$address" build/semicolon/src/homepage.txt
+}
+suite_bench() {
+  needs bench_build
+}
+suite_instructions() {
+  needs release_build bench_build
+  bench/instructions.sh build/release/longadd build/bench/bench/instruction_floor --check
+}
+suite_sanitize() {
+  cmake --preset sanitize -DLONGADD_TESTS=ON
+  cmake --build --preset sanitize
+  run_ctest --preset sanitize
+}
+suite_fuzz() {
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  fuzz_work=$(mktemp -d)
+  mkdir "$fuzz_work/corpus"
+  # A finding stops the check; its input lands in build/fuzz/ and belongs in fuzz/regressions/.
+  if ! build/fuzz/fuzz/dialogue_fuzz -max_total_time=60 -timeout=10 -print_final_stats=1 \
+       -artifact_prefix=build/fuzz/ "$fuzz_work/corpus" fuzz/corpus >"$fuzz_work/log" 2>&1; then
+    tail -n 40 "$fuzz_work/log"
+    echo "check: the fuzzer found a fault" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::(number_of_executed_units|new_units_added))' "$fuzz_work/log"
+  rm -rf "$fuzz_work"
+  fuzz_work=
+}
+suite_windows() {
+  needs windows_build
+  # Three at a time: the installer's two tests beside those in build/wine,
+  # which take it one at a time. The installer's test runs its cases side
+  # by side.
+  run_ctest --preset windows
+}
+suite_linux_packages() {
+  needs linux_packages
+  python3 tests/packages/readme_install_commands.py README.md build/release/packages build/release
+}
+# A .deb made in BUILD, for Debian's ARCHITECTURE, through Debian's own
+# checks: lintian, then hardening-check on its longadd, unpacked into
+# BUILD/unpacked. --allow-root: CI runs as root. Info tags are shown; an
+# error or warning fails. Debian 12's own start files (crt1.o) carry no CET
+# or BTI marks, so no program linked on it can pass the control-flow check;
+# the rest must pass. For stack clash it says "unknown", finding no probe
+# (on ARM its host objdump cannot read the code at all), which passes.
+debian_checks() {
+  local build=$1 architecture=$2 deb
+  deb=$(echo "$build/packages/longadd_"*"_$architecture.deb")
+  lintian --allow-root --no-override --pedantic --fail-on error,warning --display-info "$deb"
+  rm -rf "$build/unpacked"
+  dpkg-deb -x "$deb" "$build/unpacked"
+  hardening-check --nocfprotection "$build/unpacked/usr/bin/longadd" \
+    2> >(grep -v "can't disassemble for architecture" >&2)
+}
+suite_deb() {
+  needs deb
+  python3 tests/program/end_to_end.py --homepage-file build/deb/src/homepage.txt build/deb/longadd
+  debian_checks build/deb "$(dpkg --print-architecture)"
+}
+suite_deb_instructions() {
+  needs deb bench_deb_build
+  bench/instructions.sh build/deb/longadd build/bench-deb/bench/instruction_floor --check-ratio
+}
+suite_windows_packages() {
+  needs windows_packages
+}
+suite_contents() {
+  needs linux_packages deb windows_packages
+  python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
+          --zip build/windows/packages --install build/install
+}
+suite_arm() {
+  local row machine triplet qemu uname_machine emulator
+  for row in "${arm_machines[@]}"; do
+    read -r machine triplet qemu uname_machine <<<"$row"
+    emulator="$qemu -L /usr/$triplet"
+    echo "check: $machine, the static build and its suite under $qemu"
+    cmake --preset "$machine" -DLONGADD_TESTS=ON
+    cmake --build --preset "$machine"
+    run_ctest --preset "$machine"
+    rm -rf "build/$machine/packages"
+    (cd "build/$machine" && cpack >/dev/null)
+    python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
+    echo "check: $machine, the .deb"
+    rm -rf "build/deb-$machine"
+    cmake --workflow --preset "deb-$machine" >/dev/null
+    python3 tests/program/end_to_end.py --emulator "$emulator" --homepage-file "build/deb-$machine/src/homepage.txt" \
+            "build/deb-$machine/longadd"
+    python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
+            --deb "build/deb-$machine/packages"
+    debian_checks "build/deb-$machine" "$machine"
+    if [ "$machine" = arm64 ]; then
+      # -mbranch-protection=standard: return addresses signed and checked.
+      # Debian 12's start files carry no BTI mark, so the ELF note is absent.
+      if ! "$triplet-objdump" -d "build/deb-$machine/unpacked/usr/bin/longadd" | grep paciasp >/dev/null; then
+        echo "check: the arm64 longadd signs no return address (-mbranch-protection)" >&2
+        exit 1
+      fi
+      echo "ok: arm64 branch protection: return addresses signed (paciasp)"
+    fi
+  done
+}
+suite_signing() {
+  needs wine windows_packages
+  rm -rf build/windows-signed build/windows-signed-refused
+  python3 tests/packages/signed_packages.py "$PWD" "$PWD/build/windows-signed" build/windows/packages wine
+}
+suite_reproducible() {
+  python3 tests/packages/reproducible_packages.py "$PWD" "$PWD/build/reproducible"
+}
+suite_figures() {
+  needs release_build bench_build linux_packages deb bench_deb_build windows_packages
+  python3 tests/packages/readme_figures.py README.md build/windows/packages build/release/packages \
+          build/deb/packages build/release/longadd build/bench/bench/instruction_floor \
+          build/deb/longadd build/bench-deb/bench/instruction_floor
+}
+suite_self() {
+  needs release_build
+  local prefix passed=0 failed=0 status
+  # A prefix of the user's own, exported, with a wineserver that lasts, as
+  # CONTRIBUTING tells one to start: a suite that uses no wine, and one
+  # that does, must leave that server running.
+  prefix=$(mktemp -d)
+  WINEPREFIX="$prefix" wineserver -p
+  if WINEPREFIX="$prefix" ./check manpage >"$work/self.log" 2>&1 && WINEPREFIX="$prefix" wineserver -k; then
+    echo "ok: ./check manpage with a WINEPREFIX of the user's own leaves its wineserver running"
+    passed=$((passed + 1))
+  else
+    cat "$work/self.log"
+    echo "FAILED: ./check manpage with a WINEPREFIX of the user's own ended its wineserver, or failed"
+    failed=$((failed + 1))
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  fi
+  rm -rf "$prefix"
+  # A build folder whose tests were turned off, as a build of one's own
+  # may leave it: ./check builds and runs them again, never the old ones.
+  cmake --preset release -DLONGADD_TESTS=OFF >/dev/null
+  if ./check manpage >"$work/self.log" 2>&1 && grep -qx 'LONGADD_TESTS:BOOL=ON' build/release/CMakeCache.txt &&
+     ctest --preset release -N | grep -q '^Total Tests: [1-9]'; then
+    echo "ok: a build folder left without its tests gets them again"
+    passed=$((passed + 1))
+  else
+    cat "$work/self.log"
+    echo "FAILED: a build folder left without its tests was used as it was"
+    failed=$((failed + 1))
+  fi
+  # What a run says: a failing suite by its name, and to a plain user with
+  # a package missing, the lines to paste. Stand-ins on PATH: a mandoc that
+  # fails, a dpkg-query that finds no mandoc, an id that is not root's.
+  local stand_ins
+  stand_ins=$(mktemp -d)
+  printf '#!/bin/sh\nexit 1\n' >"$stand_ins/mandoc"
+  chmod +x "$stand_ins/mandoc"
+  if PATH="$stand_ins:$PATH" ./check manpage >"$work/self.log" 2>&1; then status=0; else status=$?; fi
+  if ((status == 1)) && [ "$(tail -n 1 "$work/self.log")" = "check: the manpage suite failed" ]; then
+    echo "ok: a failing suite ends the check, which says its name last"
+    passed=$((passed + 1))
+  else
+    cat "$work/self.log"
+    echo "FAILED: a failing suite did not end the check with 'check: the manpage suite failed' (status $status)"
+    failed=$((failed + 1))
+  fi
+  rm "$stand_ins/mandoc"
+  printf '#!/bin/sh\nfor a; do [ "$a" != mandoc ] || exit 1; done\nexec /usr/bin/dpkg-query "$@"\n' >"$stand_ins/dpkg-query"
+  printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n' >"$stand_ins/id"
+  chmod +x "$stand_ins"/*
+  if PATH="$stand_ins:$PATH" ./check manpage >"$work/self.log" 2>&1; then status=0; else status=$?; fi
+  if ((status == 1)) && grep -qx '  apt-get install --no-install-recommends mandoc' "$work/self.log" &&
+     ! grep -q '^== ' "$work/self.log"; then
+    echo "ok: to a plain user a missing package is said as the line to paste, before any suite runs"
+    passed=$((passed + 1))
+  else
+    cat "$work/self.log"
+    echo "FAILED: a plain user missing mandoc was not given 'apt-get install --no-install-recommends mandoc' (status $status)"
+    failed=$((failed + 1))
+  fi
+  rm -rf "$stand_ins"
+  echo "$passed passed, $failed failed"
+  ((failed == 0))
+}
+suite_manpage() {
+  needs release_build
+  mandoc -Tlint -W warning build/release/packaging/longadd.1
+}
