@@ -8,10 +8,16 @@ and its length), the time of the build and the files' own times, the time
 zone, and the builder: a third build runs as a plain user (nobody, when this
 runs as root) under umask 077, against the first under 022. SOURCE_DATE_EPOCH
 is unset, so the time in the packages must come from the commit. Where a
-file differs, diffoscope shows how.
+file differs, diffoscope shows how. They build the work tree as it stands,
+files not yet added included, and run side by side.
+
+Beside them ./release runs in a clone holding the same work tree as its
+commit: it must refuse a commit without its tag and a tree that differs from
+it, and then make the same bytes into dist/VERSION, with SHA256SUMS.
 
     reproducible_packages.py SOURCE_DIR WORK_DIR
 """
+import concurrent.futures
 import os
 import re
 import shutil
@@ -29,26 +35,15 @@ from report import finish, outcome
 source_dir, work_dir = sys.argv[1], sys.argv[2]
 VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
                     open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
-# Each Linux machine: the static build's preset, the .deb's, and the
-# machine as uname -m names it; the packages take its names.
-LINUX_MACHINES = [("release", "deb", os.uname().machine), ("arm64", "deb-arm64", "aarch64"),
-                  ("armhf", "deb-armhf", "armv7l")]
-HOST_TGZ = f"build/release/packages/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
-SHIPPED = [name for static, deb, machine in LINUX_MACHINES
-           for name in (f"build/{static}/longadd", f"build/{static}/packages/longadd-{VERSION}-linux-{machine}.tar.gz",
-                        f"build/{deb}/packages/longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
-          ["build/windows/longadd.exe",
-           f"build/windows/packages/longadd-{VERSION}-Windows.zip",
-           f"build/windows/packages/longadd-{VERSION}-Windows.exe"]
-BUILDS = [command for static, deb, _ in LINUX_MACHINES for command in (
-              ["cmake", "--preset", static, "-DLONGADD_TESTS=OFF"],
-              ["cmake", "--build", "--preset", static],
-              ["cpack", "--config", f"build/{static}/CPackConfig.cmake"],
-              ["cmake", "--workflow", "--preset", deb])] + [
-    ["cmake", "--preset", "windows", "-DLONGADD_TESTS=OFF"],
-    ["cmake", "--build", "--preset", "windows"],
-    ["cpack", "--config", "build/windows/CPackConfig.cmake"],
-]
+# The shipped files, as packaging/build_release_files.sh leaves them in its
+# OUT_DIR, and the programs inside them, from the build folders.
+PACKAGES = [name for static, machine in (("release", os.uname().machine), ("arm64", "aarch64"), ("armhf", "armv7l"))
+            for name in (f"longadd-{VERSION}-linux-{machine}.tar.gz", f"longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
+           [f"longadd-{VERSION}-Windows.zip", f"longadd-{VERSION}-Windows.exe"]
+SHIPPED = [f"out/{name}" for name in PACKAGES] + \
+          ["build/release/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/windows/longadd.exe"]
+HOST_TGZ = f"out/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
+BUILD_FILES = ["packaging/build_release_files.sh", ".", "out"]
 
 
 def run(command, **options):
@@ -58,10 +53,16 @@ def run(command, **options):
     return done.stdout
 
 
+def work_tree_files():
+    """The work tree's files as they stand: those tracked that are there, and those not yet added that git
+    does not ignore, so that a new source file is built before it is committed."""
+    listed = run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=source_dir)
+    return sorted({name for name in listed.split("\0") if name and os.path.lexists(os.path.join(source_dir, name))})
+
+
 def copy_sources(folder, file_time):
     """The sources as they stand in the work tree, with the history, every file given file_time."""
-    tracked = run(["git", "ls-files", "-z"], cwd=source_dir).split("\0")
-    names = [name for name in tracked if name and os.path.lexists(os.path.join(source_dir, name))]
+    names = work_tree_files()
     os.makedirs(folder)
     archive = subprocess.run(["tar", "-cf", "-", "--null", "-T", "-", ".git"], cwd=source_dir,
                              input="\0".join(names).encode(), capture_output=True, check=True).stdout
@@ -84,8 +85,7 @@ def build(folder, time_zone, umask=0o022, as_nobody=False):
                 os.lchown(name, NOBODY, NOBODY)
         environment["HOME"] = folder
         user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
-    for command in BUILDS:
-        run(command, cwd=folder, env=environment, umask=umask, **user)
+    run(["bash", *BUILD_FILES], cwd=folder, env=environment, umask=umask, **user)
 
 
 def differences(first, second):
@@ -106,24 +106,94 @@ def packed_at_commit_time(folder):
                    [] if times == {commit_time} else [f"times {sorted(times)}, the commit's {commit_time}"])
 
 
+def released(folder):
+    """./release in a clone that holds the work tree as its commit, at the time of the commit checked out, so
+    that its files must be the builds' byte for byte: first refusing what it must refuse, then made. Returns
+    the results and the folder it made them in."""
+    head_time = run(["git", "log", "-1", "--format=%ct"], cwd=source_dir).strip()
+    run(["git", "clone", "-q", "--no-hardlinks", source_dir, folder])
+    git = dict(cwd=folder, env=dict(os.environ, GIT_AUTHOR_NAME="release test", GIT_AUTHOR_EMAIL="test@example.org",
+                                    GIT_COMMITTER_NAME="release test", GIT_COMMITTER_EMAIL="test@example.org",
+                                    GIT_COMMITTER_DATE=f"@{head_time} +0000", GIT_AUTHOR_DATE=f"@{head_time} +0000"))
+    run(["git", "rm", "-rqf", "--ignore-unmatch", "."], **git)
+    copy = subprocess.run(["tar", "-cf", "-", "--null", "-T", "-"], cwd=source_dir,
+                          input="\0".join(work_tree_files()).encode(), capture_output=True, check=True).stdout
+    subprocess.run(["tar", "-xf", "-", "-C", folder], input=copy, check=True)
+    run(["git", "add", "-A"], **git)
+    if subprocess.run(["git", "diff", "--cached", "--quiet"], cwd=folder).returncode:
+        run(["git", "commit", "-qm", "the work tree as it stands"], **git)
+    for tag in run(["git", "tag", "--points-at", "HEAD"], cwd=folder).split():
+        run(["git", "tag", "-d", tag], cwd=folder)
+    results = []
+
+    def refused(what, wanted_words):
+        done = subprocess.run(["./release"], cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        problems = [] if done.returncode != 0 and wanted_words in done.stderr else \
+            [f"status {done.returncode}, said {done.stderr.strip()!r}"]
+        if os.path.exists(os.path.join(folder, "dist")):
+            problems.append("it made dist/ all the same")
+        results.append(outcome(f"./release refuses {what}", problems))
+
+    refused("a commit without a tag", f"not tagged v{VERSION}")
+    run(["git", "tag", "v0.0.1"], **git)
+    refused("a tag that is not the version", f"not tagged v{VERSION}")
+    run(["git", "tag", "-a", f"v{VERSION}", "-m", f"longadd {VERSION}"], **git)
+    with open(os.path.join(folder, "a-stray-file.cpp"), "w") as file:
+        file.write("// not added\n")
+    refused("a file not added", "differs from the commit")
+    os.remove(os.path.join(folder, "a-stray-file.cpp"))
+    with open(os.path.join(folder, "README.md"), "a") as file:
+        file.write("a change not committed\n")
+    refused("a change not committed", "differs from the commit")
+    run(["git", "checkout", "README.md"], cwd=folder)
+
+    environment = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+    done = subprocess.run(["./release"], cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          env=dict(environment, TZ="America/New_York", WINEDEBUG="-all"))
+    dist = os.path.join(folder, "dist", VERSION)
+    made = sorted(os.listdir(dist)) if os.path.isdir(dist) else []
+    problems = [] if done.returncode == 0 else [f"status {done.returncode}: {done.stderr.strip()[-2000:]}"]
+    if made != sorted(PACKAGES + ["SHA256SUMS"]):
+        problems.append(f"dist/{VERSION} holds {made}")
+    results.append(outcome(f"./release makes the {len(PACKAGES)} files and SHA256SUMS into dist/{VERSION}",
+                           problems))
+    checked = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=dist, capture_output=True, text=True)
+    listed = [line.split("  ", 1)[1] for line in open(os.path.join(dist, "SHA256SUMS"))] if made else []
+    results.append(outcome("its SHA256SUMS lists each file once and matches them",
+                           [] if checked.returncode == 0 and sorted(name.strip() for name in listed) == sorted(PACKAGES)
+                           else [checked.stdout + checked.stderr]))
+    return results, dist
+
+
 first = os.path.join(work_dir, "one")
 second = os.path.join(work_dir, "a-second-folder")
 # Where a plain user can reach it, whatever folder holds this checkout.
 plain_user_dir = tempfile.mkdtemp(prefix="longadd-plain-user-")
-os.chmod(plain_user_dir, 0o755)
-third = os.path.join(plain_user_dir, "build")
-run(["rm", "-rf", work_dir])
-copy_sources(first, time.time())
-build(first, "UTC")
-copy_sources(second, 1_000_000_000)  # September 2001
-build(second, "Asia/Tokyo")
-copy_sources(third, time.time())
-build(third, "UTC", umask=0o077, as_nobody=os.geteuid() == 0)
-builder = "nobody" if os.geteuid() == 0 else "this user"
-results = ([outcome(f"{name} is the same from both builds",
-                differences(os.path.join(first, name), os.path.join(second, name))) for name in SHIPPED]
-       + [outcome(f"{name} is the same when built by {builder} under umask 077",
-                  differences(os.path.join(first, name), os.path.join(third, name))) for name in SHIPPED]
-       + [packed_at_commit_time(first)])
-shutil.rmtree(plain_user_dir)
+try:
+    os.chmod(plain_user_dir, 0o755)
+    third = os.path.join(plain_user_dir, "build")
+    run(["rm", "-rf", work_dir])
+    copy_sources(first, time.time())
+    copy_sources(second, 1_000_000_000)  # September 2001
+    copy_sources(third, time.time())
+    # Side by side: each build is its own folder.
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        builds = [pool.submit(build, first, "UTC"), pool.submit(build, second, "Asia/Tokyo"),
+                  pool.submit(build, third, "UTC", umask=0o077, as_nobody=os.geteuid() == 0)]
+        release = pool.submit(released, os.path.join(work_dir, "release-clone"))
+        for each in builds:
+            each.result()
+        release_results, dist = release.result()
+    builder = "nobody" if os.geteuid() == 0 else "this user"
+    results = ([outcome(f"{name} is the same from both builds",
+                        differences(os.path.join(first, name), os.path.join(second, name))) for name in SHIPPED]
+               + [outcome(f"{name} is the same when built by {builder} under umask 077",
+                          differences(os.path.join(first, name), os.path.join(third, name))) for name in SHIPPED]
+               + [packed_at_commit_time(first)] + release_results
+               + [outcome(f"{name} from ./release is the build's",
+                          differences(os.path.join(first, "out", name), os.path.join(dist, name))) for name in PACKAGES])
+finally:
+    # Built as nobody: removed as root, which may.
+    shutil.rmtree(plain_user_dir, ignore_errors=True)
+    shutil.rmtree(work_dir, ignore_errors=True)
 finish(results)
