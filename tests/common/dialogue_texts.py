@@ -8,6 +8,9 @@ FIRST_PROMPT = b"enter Long number 1 : "
 SECOND_PROMPT = b" enter Long number 2 : "
 RESULT_LEAD = b"\n     "  # a newline, then five spaces, before the sum's digits
 RESULT_END = b"\n\n"
+# Every place the texts are written, each apart from the others on purpose.
+WRITTEN_IN = ("src/dialogue.cpp, testkit/dialogue_literals.h, tests/common/dialogue_texts.py, README.md and "
+              "packaging/README.txt")
 
 
 def read_homepage(path):
@@ -48,7 +51,8 @@ def difference(expected, found):
     at = next((i for i, (a, b) in enumerate(zip(expected, found)) if a != b), min(len(expected), len(found)))
     start = max(0, at - 20)
     return (f"the dialogue differs from the one expected at byte {at}: expected "
-            f"{expected[start:at + 20]!r}, found {found[start:at + 20]!r}")
+            f"{expected[start:at + 20]!r}, found {found[start:at + 20]!r} (its texts are written in {WRITTEN_IN}: "
+            "change them together)")
 
 
 def piped_run_differs(command, homepage):
