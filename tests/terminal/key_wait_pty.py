@@ -13,22 +13,17 @@ mode it should have, with no byte left unread and nothing echoed.
 With NAME_PARTs, only the cases whose names hold one of them run. With
 --emulator (qemu-user for a cross-built longadd) the program runs through
 it; what qemu-user itself cannot do is said, case by case.
+
+This file holds the cases, each a function or a row of the table CASES;
+what they stand on (the pseudo-terminal, the playing shell, the modes
+compared, the time limits, running a row) is in pty_harness.py.
 """
-import argparse
 import concurrent.futures
-import dataclasses
-import fcntl
 import functools
 import os
-import re
-import resource
-import select
 import shutil
 import signal
-import struct
-import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
@@ -36,187 +31,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 import dialogue_texts
-import polling
-from job_control import asan_options_without_leak_check, slowed
 from report import finish, outcome, skip
-
-TIMEOUT = 10.0
-ARGUMENTS = argparse.ArgumentParser()
-ARGUMENTS.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
-ARGUMENTS.add_argument("program")
-ARGUMENTS.add_argument("homepage_file", help="the banner's address, as the build wrote it")
-ARGUMENTS.add_argument("name_parts", nargs="*", help="run only the cases whose names hold one of these")
-ARGS = ARGUMENTS.parse_args()
-EMULATOR = tuple(ARGS.emulator.split())
-UNDER_QEMU = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("qemu-")
-LONGADD = EMULATOR + (ARGS.program,)  # how longadd is started
-HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)
-NAME_PARTS = ARGS.name_parts
-JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
-FIRST_PROMPT = dialogue_texts.FIRST_PROMPT
-SECOND_PROMPT = dialogue_texts.SECOND_PROMPT
-RESULT_LINE = dialogue_texts.on_a_terminal(dialogue_texts.result_line(b"579"))
-# The screen, the terminal's echo of the typed numbers included.
-SCREEN = dialogue_texts.on_a_terminal(dialogue_texts.banner(HOMEPAGE) + FIRST_PROMPT + b"123\n" + SECOND_PROMPT
-                                      + b"456\n" + dialogue_texts.result_line(b"579"))
-
-
-wait_until = functools.partial(polling.wait_until, timeout=TIMEOUT)
-
-
-# Linux's ioctl that locks bits of a terminal's mode, so that a mode change
-# leaves them as they are, as some drivers do with bits of their own.
-TIOCSLCKTRMIOS = 0x5457
-RAW_BITS = termios.ECHO | termios.ICANON | termios.ISIG
-
-
-class Terminal:
-    def __init__(self, locked_lflag=0, mode_at_start=None):
-        self.master, self.slave = os.openpty()
-        if mode_at_start:
-            termios.tcsetattr(self.slave, termios.TCSANOW, mode_at_start(termios.tcgetattr(self.slave)))
-        if locked_lflag:
-            # The kernel's struct termios: four flag words, the line discipline, 19 control characters.
-            fcntl.ioctl(self.slave, TIOCSLCKTRMIOS, struct.pack("4IB19s", 0, 0, 0, locked_lflag, 0, bytes(19)))
-        self.raw_bits = RAW_BITS & ~locked_lflag
-        self.mode_before = termios.tcgetattr(self.slave)
-        self.shell_set = None  # a mode the shell set during the case, when it is the one to end with
-        self.screen = b""
-
-    def close(self):
-        os.close(self.master)
-        os.close(self.slave)
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def read_until(self, wanted, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while wanted not in self.screen:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                return False
-            self.screen += os.read(self.master, 4096)
-        return True
-
-    def read_rest(self):
-        """Whatever else reaches the screen within a short while."""
-        self.read_until(b"never written", timeout=0.3)
-
-    def mode(self):
-        return termios.tcgetattr(self.slave)
-
-    def in_raw_mode(self):
-        return not self.mode()[3] & self.raw_bits
-
-    def unread_input(self):
-        """What is still queued on the terminal's input, read without waiting."""
-        mode = self.mode()
-        peek = list(mode)
-        peek[3] &= ~termios.ICANON
-        peek[6] = list(mode[6])
-        peek[6][termios.VMIN] = 0
-        peek[6][termios.VTIME] = 0
-        termios.tcsetattr(self.slave, termios.TCSANOW, peek)
-        try:
-            return os.read(self.slave, 4096)
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, mode)
-
-
-class Job:
-    """longadd started by job_shell.py on the terminal."""
-
-    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=LONGADD, blocked=(),
-                 stay=False, environment=None):
-        options = (["--background", background_input] if background_input is not None else []) + \
-                  (["--stay"] if stay else []) + \
-                  [argument for name in ignored for argument in ("--ignore", name)] + \
-                  [argument for name in blocked for argument in ("--block", name)]
-        command = slowed(list(command), slowed_us) if slowed_us else list(command)
-        self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
-                                      stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True,
-                                      env=environment)
-        self.pid = int(self.shell.stdout.readline())
-
-    def state(self):
-        try:
-            with open(f"/proc/{self.pid}/stat") as stat:
-                return stat.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError):
-            return "gone"
-
-    def stopped(self):
-        return wait_until(lambda: self.state() == "T")
-
-    def running(self):
-        return self.state() not in ("T", "Z", "gone")
-
-    def signal(self, number):
-        try:
-            os.killpg(self.pid, number)
-        except ProcessLookupError:
-            pass  # gone already: its status tells
-
-    def cpu_seconds(self):
-        with open(f"/proc/{self.pid}/stat") as stat:
-            user, system = stat.read().rsplit(")", 1)[1].split()[11:13]
-        return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
-
-    def terminal_group(self):
-        """The terminal's foreground process group, as the job sees it; None once it has gone."""
-        try:
-            with open(f"/proc/{self.pid}/stat") as stat:
-                return int(stat.read().rsplit(")", 1)[1].split()[5])
-        except (FileNotFoundError, ProcessLookupError):
-            return None
-
-    def shell_takes_terminal(self):
-        self.shell.send_signal(signal.SIGUSR1)
-        return wait_until(lambda: self.terminal_group() == self.shell.pid)
-
-    def shell_gives_terminal(self):
-        """fg: the job's group made foreground, then continued."""
-        self.shell.send_signal(signal.SIGUSR2)
-        if not wait_until(lambda: self.terminal_group() == self.pid):
-            return False
-        self.signal(signal.SIGCONT)
-        return True
-
-    def job_status(self):
-        """The job's status once it has ended, with the shell staying on."""
-        line = self.shell.stdout.readline()
-        return int(line) if line else "no status"
-
-    def wait_exit(self):
-        try:
-            self.shell.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            return "still running"
-        line = self.shell.stdout.readline()
-        return int(line) if line else "no status"
-
-    def kill(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.shell.kill()
-        self.shell.wait()
-
-    def close(self):
-        if self.shell.poll() is None:
-            self.kill()
-        self.shell.stdout.close()
-
-
-def shell_mode(terminal):
-    """The mode a shell might put back while a job is stopped: not the one from before."""
-    mode = terminal.mode_before[:]
-    mode[3] ^= termios.ECHOCTL
-    return mode
-
+from pty_harness import (HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
+                         PIPED_RESULT_LINE, PIPED_SCREEN, REFUSAL_LINE, UNDER_QEMU, Case, background_case,
+                         orphaned_background_case, run_case, shell_mode, wait_until)
 
 # During the wait: each stop by the signal gives the terminal back; each SIGCONT takes it again.
 def stop_and_continue(terminal, job, number=signal.SIGTSTP, times=1):
@@ -565,153 +383,6 @@ def queued_at_a_stop(terminal, job):
     return problems
 
 
-# The prompt to wait for and what to type at it, for the usual two numbers.
-NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
-LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
-REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
-# "1 2" piped in: no echo on the screen. longadd then does not lead its process group.
-PIPED_INTO_LONGADD = ("sh", "-c", 'echo 1 2 | "$@"', "sh", *LONGADD)
-PIPED_RESULT_LINE = b"\r\n     3\r\n\r\n"
-PIPED_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + SECOND_PROMPT + PIPED_RESULT_LINE
-LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
-
-
-@dataclasses.dataclass
-class Case:
-    name: str
-    ending: object  # during the wait: bytes to type, a signal to send, or a function(terminal, job)
-    status: int
-    typed_ahead: bytes = b""  # typed with the numbers in one go, instead of an ending
-    dialogue: list = dataclasses.field(default_factory=lambda: NUMBERS)
-    screen: bytes = SCREEN
-    last_line: bytes = RESULT_LINE  # what the screen ends with, echo of keys typed ahead or not
-    ignored: tuple = ()  # signals ignored from the start
-    mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
-    typed_on: bool = False  # the ending types on after the end, so its echo is on the screen
-    slowed_us: int = 0  # run under strace, every system call delayed by this long
-    left_for_shell: bytes = b""  # what the terminal's input holds at the end
-    command: tuple = LONGADD  # how the job is started
-    locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
-    mode_at_start: object = None  # a function(mode) giving the terminal's mode before longadd starts
-    blocked: tuple = ()  # signals blocked from the start
-    # At most this many descriptors, as ulimit -n sets, from the first prompt
-    # on: a dynamically linked build needs more to start.
-    descriptors: int = 0
-    sends: int = 0  # the signal the row is about, for what an emulator cannot pass on
-    # Its typing must keep pace with the quiet window (30 ms): run alone, not
-    # beside other cases whose threads would hold it up on a busy machine.
-    alone: bool = False
-
-
-def run_case(case):
-    terminal = Terminal(case.locked_lflag, case.mode_at_start)
-    # A sanitized build's leak check needs descriptors of its own at the end.
-    environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if case.descriptors else None
-    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command, blocked=case.blocked,
-              environment=environment)
-    problems = []
-    try:
-        if case.typed_ahead:
-            terminal.type(b"".join(keys for _, keys in case.dialogue) + case.typed_ahead)
-        else:
-            for prompt, keys in case.dialogue:
-                if terminal.read_until(prompt):
-                    if case.descriptors:
-                        resource.prlimit(job.pid, resource.RLIMIT_NOFILE, (case.descriptors, case.descriptors))
-                    terminal.type(keys)
-        if not terminal.read_until(case.last_line):
-            problems.append(f"the dialogue did not reach its end: {terminal.screen!r}")
-        elif not case.typed_ahead:
-            if terminal.screen != case.screen:
-                problems.append(f"screen {terminal.screen!r}\n  not {case.screen!r}")
-            if not wait_until(terminal.in_raw_mode):
-                problems.append("the terminal never went into raw mode")
-            time.sleep(0.2)
-            if not job.running():
-                problems.append(f"ended before the key: {job.state()}")
-            elif isinstance(case.ending, bytes):
-                terminal.type(case.ending)
-            elif callable(case.ending):
-                problems += case.ending(terminal, job)
-            else:
-                job.signal(case.ending)
-        status = job.wait_exit()
-        if status != case.status:
-            problems.append(f"status {status}, not {case.status}")
-        mode_wanted = case.mode_after(terminal) if case.mode_after else terminal.mode_before
-        if terminal.mode() != mode_wanted:
-            problems.append(f"terminal mode {terminal.mode()}\n  not {mode_wanted}")
-        left = terminal.unread_input()
-        if left != case.left_for_shell:
-            problems.append(f"bytes left for the shell: {left!r}, not {case.left_for_shell!r}")
-        terminal.read_rest()
-        screen = QEMU_CORE_LINE.sub(b"", terminal.screen) if UNDER_QEMU else terminal.screen
-        if not case.typed_on and not screen.endswith(case.last_line):  # nothing after the dialogue, no echo of the key
-            problems.append(f"written after the dialogue's end: {terminal.screen!r}")
-    finally:
-        job.close()
-        terminal.close()
-    return outcome(case.name, problems)
-
-
-def background_case(name, ignored=(), stops=True):
-    """`echo 1 2 | longadd >/dev/null &`: stopped at the wait without touching the
-    terminal, then ended by a shell's `kill %1`, which sends SIGTERM and SIGCONT.
-    With SIGTTOU ignored it stops as a background read does (SIGTTIN); with
-    both ignored nothing can stop it for the terminal: it ends at once."""
-    terminal = Terminal()
-    job = Job(terminal, background_input="1 2\n", ignored=ignored)
-    problems = []
-    try:
-        if stops:
-            if not job.stopped():
-                problems.append(f"not stopped for the terminal: {job.state()}")
-            if terminal.mode() != terminal.mode_before:
-                problems.append("the terminal was changed from the background")
-            job.signal(signal.SIGTERM)
-            job.signal(signal.SIGCONT)
-        status = job.wait_exit()
-        wanted = -signal.SIGTERM if stops else 0
-        if status != wanted:
-            problems.append(f"status {status}, not {wanted}")
-        if terminal.mode() != terminal.mode_before:
-            problems.append("terminal mode changed")
-        left = terminal.unread_input()
-        if left:
-            problems.append(f"bytes left for the shell: {left!r}")
-    finally:
-        job.close()
-        terminal.close()
-    return outcome(name, problems)
-
-
-def orphaned_background_case():
-    """`(trap '' TTOU; longadd &)`: started in the background by a shell that
-    then ends, so that nobody could ever bring it to the foreground. Nothing
-    stops it for the terminal: it ends at once, the terminal untouched."""
-    name = "orphaned in the background with SIGTTOU ignored: no wait, it ends, the terminal untouched"
-    terminal = Terminal()
-    with tempfile.TemporaryDirectory() as folder:
-        pid_file = os.path.join(folder, "pid")
-        job = Job(terminal, background_input="", command=(
-            "sh", "-c", 'trap "" TTOU; (sleep 0.5; exec "$@" </dev/null >/dev/null) & echo $! >"$0"', pid_file,
-            *LONGADD), stay=True)  # the shell gone before it starts, the session kept
-        problems = []
-        try:
-            if job.job_status() != 0:
-                problems.append("the shell that started it did not end")
-            pid = int(open(pid_file).read())
-            if not wait_until(lambda: not os.path.exists(f"/proc/{pid}")):
-                problems.append("still there, with nobody to bring it to the foreground")
-                os.kill(pid, signal.SIGKILL)
-            if terminal.mode() != terminal.mode_before:
-                problems.append("terminal mode changed")
-        finally:
-            job.close()
-            terminal.close()
-    return outcome(name, problems)
-
-
 BACKGROUND_CASES = [
     ("in the background: stopped with the terminal untouched, ended by kill", (), True),
     ("in the background with SIGTTOU ignored: stopped as for a read, the terminal untouched, ended by kill",
@@ -730,10 +401,7 @@ ALL_SIGNALS = set(range(1, signal.NSIG))
 LIBRARY_SIGNALS = ALL_SIGNALS - signal.valid_signals()
 
 
-# What qemu-user itself does, not the program. For a signal whose default
-# action dumps core it writes a line of its own to standard error, which
-# the screen then shows; every other check of such a row still holds.
-QEMU_CORE_LINE = re.compile(rb"qemu: uncaught target signal \d+ \([^)]*\) - core dumped\r\n")
+# What qemu-user itself does, not the program.
 # Signals that never reach the program under qemu-user 7.2: 32 and 33 are
 # kept by qemu's own C library (32 ends qemu itself), and 34 and 35 by qemu
 # for the real-time signals it shifts. Their rows say so instead of running.
