@@ -13,9 +13,21 @@
 // the terminal is known from what happened, not from comparing modes: it
 // holds it from the moment its mode change succeeds until it gives it back.
 // Only after a stop and a continue is the mode found taken as the one to give
-// back, and then only when it is not still the wait's own raw mode; a
-// continue counts from the moment it is sent, whichever handler runs first.
-// In the background the terminal is never changed.
+// back, and then only when it is not still the wait's own raw mode.
+//
+// A continue is known by a count that SIGCONT's handler keeps, with SIGCONT
+// left unblocked while the terminal is taken: its handler runs as soon as
+// the process is continued, before the wait goes on, so no stop that follows
+// can hide it (a stop signal discards a pending SIGCONT). The raw mode read
+// back after it is set is kept only when no continue came in between.
+//
+// In the background the terminal is not changed. One window stays, as
+// SIGSTOP cannot be blocked: stopped between the foreground check and the
+// mode change, then moved to the background with SIGTTOU ignored (which lets
+// the change through), the wait finds itself in the background just after
+// setting raw mode, and at once puts back the mode it found before; for the
+// microseconds in between the shell's terminal is raw, and a mode the shell
+// set while the wait was stopped is replaced by the one found before it.
 
 #include "key_wait.h"
 
@@ -26,6 +38,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -152,18 +165,6 @@ void on_continue(int)
     errno = saved_errno;
 }
 
-// Takes as raw mode what the terminal took, which a driver may have kept
-// bits of; called with SIGCONT blocked. A SIGCONT pending means a stop came
-// since the mode was set, and the shell may have set its own since: the mode
-// read back then is not trusted, and the one set stands.
-void read_back_raw_mode()
-{
-    struct termios taken;
-    if (tcgetattr(tty_fd, &taken) == 0 && !continue_pending()) {
-        raw_mode = taken;
-    }
-}
-
 // A stop, bg, fg or continue can land between any two calls, so each step
 // that touches the terminal runs with the handled signals blocked, and is
 // only taken after checking, inside that block, that the terminal is ours:
@@ -176,7 +177,9 @@ void read_back_raw_mode()
 //   block (a standard descriptor, which may not be changed, is read with raw
 //   mode's VMIN of 0), so a read never waits in a mode the wait did not set.
 // SIGSTOP alone cannot be blocked or caught: while stopped by it the terminal
-// stays raw, until continued or until the shell puts its own mode back.
+// stays raw, until continued or until the shell puts its own mode back. Stopped
+// by it while discarding and then moved to the background with the terminal
+// still raw, the wait waits for the foreground to give the mode back.
 
 // Holds the terminal raw while in the foreground; returns false when the
 // wait is to end because no terminal can be had. In the background it lets
@@ -187,8 +190,11 @@ void read_back_raw_mode()
 bool take_terminal()
 {
     for (;;) {
+        // SIGCONT stays open: a continue is counted at once, and one counted
+        // since this attempt began means the shell may have had the terminal.
         sigset_t before;
-        block(handled_but_stop_on_output(), &before);
+        block(handled_but_continue_and_stop_on_output(), &before);
+        const long seen = continues_seen();
         if (!in_foreground()) {
             unblock(before);
             if (tcdrain(tty_fd) != 0) {
@@ -220,6 +226,9 @@ bool take_terminal()
             // Continued with the terminal as the wait left it: nothing to
             // take, and nothing written that a stop now could make stale.
             continued = 0;
+            if (continues_seen() != seen) {
+                continued = 1;  // stopped again since the mode was read: look again
+            }
             unblock(before);
             return true;
         }
@@ -236,9 +245,26 @@ bool take_terminal()
         // TCSANOW keeps keys typed ahead of the wait.
         const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
         const int set_errno = errno;
+        if (set && !in_foreground()) {
+            // Stopped between the check and the change, and now in the
+            // background (SIGTTOU ignored lets the change through): the mode
+            // found goes back at once, and the background is waited out.
+            tcsetattr(tty_fd, TCSANOW, &current);
+            unblock(before);
+            continue;
+        }
         if (set) {
-            read_back_raw_mode();
+            // What the terminal took, which a driver may have kept bits of;
+            // not when a stop came since the mode was set, as the shell may
+            // have set its own: the one set stands then.
+            struct termios taken;
+            if (tcgetattr(tty_fd, &taken) == 0 && continues_seen() == seen) {
+                raw_mode = taken;
+            }
             taken_before = true;
+            if (continues_seen() != seen) {
+                continued = 1;  // the next read takes the terminal again first
+            }
         }
         holds_terminal = set;
         unblock(before);
@@ -269,7 +295,15 @@ ssize_t read_held(unsigned char *bytes, std::size_t size)
     sigset_t before;
     block(handled_signals(), &before);
     ssize_t result = not_now;
-    if (holds_terminal && !continued && in_foreground()) {
+    int queued = 1;
+    // A standard descriptor blocks: read only what is queued, so that a
+    // reader elsewhere taking it first cannot leave this read waiting.
+    if (reads_standard_descriptor && ioctl(tty_fd, FIONREAD, &queued) != 0) {
+        queued = -1;
+    }
+    if (queued < 0) {
+        result = at_end;
+    } else if (queued > 0 && holds_terminal && !continued && !continue_pending() && in_foreground()) {
         result = read(tty_fd, bytes, size);
         if (result < 0) {
             result = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? not_now : at_end;
@@ -359,6 +393,18 @@ void discard_what_follows()
     }
 }
 
+// Stopped while discarding and moved to the background, with the terminal
+// left raw (a shell such as dash leaves the mode alone): the mode is still
+// owed, and the wait waits for the foreground, as before the key, to give it
+// back then. A mode of the shell's own found there is the shell's to keep.
+void wait_out_the_background()
+{
+    struct termios current;
+    if (holds_terminal && !may_give_back() && tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current)) {
+        take_terminal();
+    }
+}
+
 void open_wake_pipe()
 {
     if (pipe(wake_pipe) != 0) {
@@ -381,14 +427,15 @@ void close_wake_pipe()
     }
 }
 
-// The controlling terminal: /dev/tty, opened without blocking. With no
-// descriptor left for it (ulimit -n 3, say), a readable standard descriptor
-// that is this session's controlling terminal; -1 when there is none.
+// The controlling terminal: /dev/tty, opened without blocking. When that
+// cannot be opened (no descriptor left, as under ulimit -n 3, or no such
+// node), a readable standard descriptor that is this session's controlling
+// terminal; -1 when there is none, as without a controlling terminal.
 int open_terminal()
 {
     const int opened = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     reads_standard_descriptor = false;
-    if (opened >= 0 || (errno != EMFILE && errno != ENFILE)) {
+    if (opened >= 0) {
         return opened;
     }
     constexpr int standard_descriptors[] = {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO};
@@ -416,6 +463,7 @@ void wait_for_key()
         install_wait_handlers({end_by_signal, stop_by_signal, on_continue});
         if (read_key()) {
             discard_what_follows();
+            wait_out_the_background();
         }
         // SIGTTOU stays open: moved to the background (after SIGSTOP), the
         // process is stopped rather than change the shell's terminal.

@@ -41,9 +41,19 @@ signal_role role_of(int signal_number)
 
 sigset_t handled_set;
 sigset_t handled_set_but_ttou;
+sigset_t handled_set_but_cont_and_ttou;
 sigset_t mask_at_start;                   // the signal mask before the handlers came
 struct sigaction previous_actions[NSIG];  // by signal number, for those in handled_set
 void (*stop_handler)(int) = nullptr;
+void (*continue_handler)(int) = nullptr;
+volatile std::sig_atomic_t continue_count = 0;
+
+// SIGCONT's handler: counts, then hands on to the wait's.
+void on_continue(int signal_number)
+{
+    continue_count = continue_count + 1;
+    continue_handler(signal_number);
+}
 
 #ifdef __linux__
 // The C library's sigprocmask() unblocks the signals it keeps for its threads
@@ -101,7 +111,10 @@ void set_action(int signal_number, void (*on_signal)(int))
 {
     struct sigaction action = {};
     action.sa_handler = on_signal;
-    action.sa_mask = handled_set;  // no SA_RESTART: an interrupted poll() or tcsetattr() returns
+    // No SA_RESTART: an interrupted poll() or tcsetattr() returns. SIGCONT
+    // stays open, so that a continue is counted before anything goes on.
+    action.sa_mask = handled_set;
+    sigdelset(&action.sa_mask, SIGCONT);
     sigaction(signal_number, &action, nullptr);
 }
 
@@ -131,7 +144,10 @@ void install_wait_handlers(const wait_handlers &handlers)
     }
     handled_set_but_ttou = handled_set;
     sigdelset(&handled_set_but_ttou, SIGTTOU);
+    handled_set_but_cont_and_ttou = handled_set_but_ttou;
+    sigdelset(&handled_set_but_cont_and_ttou, SIGCONT);
     stop_handler = handlers.stops;
+    continue_handler = handlers.continues;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
         if (sigismember(&handled_set, signal_number) != 1) {
             continue;
@@ -144,7 +160,7 @@ void install_wait_handlers(const wait_handlers &handlers)
             set_action(signal_number, handlers.stops);
             break;
         case signal_role::continues:
-            set_action(signal_number, handlers.continues);
+            set_action(signal_number, on_continue);
             break;
         case signal_role::left_alone:
             break;
@@ -174,6 +190,11 @@ const sigset_t &handled_but_stop_on_output()
     return handled_set_but_ttou;
 }
 
+const sigset_t &handled_but_continue_and_stop_on_output()
+{
+    return handled_set_but_cont_and_ttou;
+}
+
 void block(const sigset_t &signals, sigset_t *before)
 {
     set_mask(SIG_BLOCK, &signals, before);
@@ -190,18 +211,25 @@ bool continue_pending()
     return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
+long continues_seen()
+{
+    return continue_count;
+}
+
 bool stop_as_a_background_read()
 {
     if (sigismember(&handled_set, SIGTTIN) != 1) {
         return false;  // ignored from the start: whoever started it wants no such stop
     }
-    // SIGCONT blocked meanwhile, so that a continue stays pending to be seen.
-    const sigset_t continues = just(SIGCONT);
+    // SIGCONT open meanwhile: its handler counts the continue before raise()
+    // returns, whatever stop follows it.
     sigset_t before;
-    set_mask(SIG_BLOCK, &continues, &before);
+    const sigset_t continues = just(SIGCONT);
+    set_mask(SIG_UNBLOCK, &continues, &before);
+    const long seen = continue_count;
     take_default_action(SIGTTIN);  // stopped here until SIGCONT, unless orphaned
     set_action(SIGTTIN, stop_handler);
-    const bool stopped = continue_pending();
+    const bool stopped = continue_count != seen;
     set_mask(SIG_SETMASK, &before, nullptr);
     return stopped;
 }

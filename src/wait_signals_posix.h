@@ -13,8 +13,8 @@ struct wait_handlers {
 };
 
 // Gives every signal that ends, stops or continues the process the matching
-// handler, each run with all of them blocked and without SA_RESTART, so that
-// an interrupted call returns. A signal ignored at start-up is left as it is,
+// handler, each run with all of them blocked but SIGCONT and without
+// SA_RESTART, so that an interrupted call returns. A signal ignored at start-up is left as it is,
 // but SIGCONT, which is taken over and unblocked whatever was inherited: the
 // wait must know of every continue. The signals that the C library keeps for
 // its threads take no handler; they are blocked until the handlers go, and a
@@ -25,17 +25,27 @@ void install_wait_handlers(const wait_handlers &handlers);
 void remove_wait_handlers();
 
 // The signals that have a handler of the wait's own; with or without SIGTTOU,
-// which stops a background process that tries to change its terminal.
+// which stops a background process that tries to change its terminal; and
+// without SIGTTOU or SIGCONT, whose handler then runs as soon as the process
+// is continued, before it goes on.
 const sigset_t &handled_signals();
 const sigset_t &handled_but_stop_on_output();
+const sigset_t &handled_but_continue_and_stop_on_output();
 
 // Blocks the given signals, keeping the mask from before, and puts it back.
 void block(const sigset_t &signals, sigset_t *before);
 void unblock(const sigset_t &before);
 
 // Whether a SIGCONT has come whose handler has not run yet: a continue counts
-// from the moment it is sent. Safe in a signal handler.
+// from the moment it is sent. Safe in a signal handler. A stop signal sent
+// after it discards it, so this says nothing of the continues before.
 bool continue_pending();
+
+// How many times SIGCONT's handler has run: compared across a step with
+// SIGCONT not blocked, a change means the process was stopped and continued
+// during it, whatever stop signals followed the continue. Safe in a signal
+// handler.
+long continues_seen();
 
 // Stops the process as the kernel stops one that reads its terminal from the
 // background, by SIGTTIN's default action, for when SIGTTOU cannot stop it.

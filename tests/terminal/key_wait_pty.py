@@ -21,6 +21,8 @@ compared, the time limits, running a row) is in pty_harness.py.
 import concurrent.futures
 import functools
 import os
+import random
+import select
 import shutil
 import signal
 import sys
@@ -192,6 +194,147 @@ def stopped_while_discarding(terminal, job):
     took = time.monotonic() - started
     if took > 0.5:
         problems.append(f"discarded on for {took:.2f} s after the continue")
+    return problems
+
+
+# With SIGTTOU ignored, a stop that lands between the wait's foreground
+# check and its mode change, after an fg: the shell puts its mode back and
+# does bg, and the wait must not then set raw mode from the background. The
+# window is microseconds wide, just before raw mode is set: the first tries
+# measure how long after the continue that is on this machine, and the rest
+# aim the stop at random moments up to it, again and again, until the fault
+# shows or the time is up.
+AIMING_SECONDS = 8.0
+MEASURED_TRIES = 10
+
+
+def stopped_between_check_and_change(terminal, job):
+    shells_mode = shell_mode(terminal)
+    deadline = time.monotonic() + AIMING_SECONDS
+    tries = 0
+    took = []  # from the continue to raw mode, in the measured tries
+    while time.monotonic() < deadline:
+        tries += 1
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+        if problems or not job.shell_gives_terminal():
+            return problems or ["fg failed"]
+        continued = time.perf_counter()
+        if tries <= MEASURED_TRIES:
+            if not wait_until(terminal.in_raw_mode, interval=0):
+                return ["after fg raw mode was not set"]
+            took.append(time.perf_counter() - continued)
+            continue
+        aim = continued + random.uniform(0.3, 1.1) * sorted(took)[len(took) // 2]
+        while time.perf_counter() < aim:
+            pass
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+        if problems:
+            return problems
+        job.signal(signal.SIGCONT)  # bg
+        if not job.stopped():
+            return [f"in the background it did not stop for the terminal: {job.state()}"]
+        if terminal.mode() != shells_mode:
+            return [f"try {tries}: the terminal was left in another mode than the shell's, from the background"]
+        if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
+            return ["after fg raw mode was not set"]
+    terminal.type(b"x")
+    return []
+
+
+# A stop just after the wait has set raw mode (after an fg), the shell's mode
+# put back, fg, and at once a second stop, then fg: the first continue's
+# SIGCONT is dropped by the stop that follows it, and the wait must still
+# know that the shell had the terminal, and take it again, raw. Aimed as
+# above, at the moment raw mode is set.
+def continue_cancelled_by_a_stop(terminal, job):
+    deadline = time.monotonic() + AIMING_SECONDS
+    tries = 0
+    took = []
+    while time.monotonic() < deadline:
+        tries += 1
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+        if problems or not job.shell_gives_terminal():
+            return problems or ["fg failed"]
+        continued = time.perf_counter()
+        if tries <= MEASURED_TRIES:
+            if not wait_until(terminal.in_raw_mode, interval=0):
+                return ["after fg raw mode was not set"]
+            took.append(time.perf_counter() - continued)
+            continue
+        aim = continued + random.uniform(0.8, 1.5) * sorted(took)[len(took) // 2]
+        while time.perf_counter() < aim:
+            pass
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+        if problems or not job.shell_gives_terminal():
+            return problems or ["fg failed"]
+        job.signal(signal.SIGSTOP)  # microseconds after the continue
+        if not job.stopped() or not job.shell_gives_terminal():
+            return ["the second stop or its fg failed"]
+        if not wait_until(terminal.in_raw_mode, timeout=1.0):
+            return [f"try {tries}: after the second fg the terminal stayed in the shell's mode"]
+    terminal.type(b"x")
+    return []
+
+
+# Three descriptors at most, so the key is read from a standard descriptor,
+# which blocks; another reader of the terminal, with VMIN 1, takes each key
+# between the wait's poll() and its read (longadd slowed down, so that it
+# does). The wait must never be left asleep in a read() with its signals
+# held, where SIGTERM would stay pending until the next byte: tried again
+# and again, then SIGTERM ends it, the mode given back.
+def asleep_with_signals_held(pid):
+    with open(f"/proc/{pid}/status") as status:
+        fields = dict(line.split(":", 1) for line in status)
+    return fields["State"].split()[0] == "S" and int(fields["SigBlk"], 16) & (1 << (signal.SIGTERM - 1))
+
+
+def another_reader_takes_the_key(terminal, job):
+    mode = terminal.mode()
+    mode[6] = list(mode[6])
+    mode[6][termios.VMIN] = 1
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
+    for attempt in range(1, 21):
+        terminal.type(b"x")
+        time.sleep(SLOWED_US / 2e6)  # the wait past its poll(), in the next system call's delay
+        if not select.select([terminal.slave], [], [], 1)[0] or os.read(terminal.slave, 16) != b"x":
+            return ["the other reader did not get the key"]
+        time.sleep(0.1)
+        if all(asleep_with_signals_held(job.pid) and not time.sleep(0.02) for _ in range(3)):
+            return [f"try {attempt}: asleep in a read with its signals held, so SIGTERM would wait for a key"]
+    job.signal(signal.SIGTERM)
+    return [] if wait_until(lambda: not job.running(), timeout=2) else ["SIGTERM did not end it within 2 s"]
+
+
+# Stopped by SIGSTOP during the discarding, with a shell that leaves the
+# mode alone (raw), then bg: the mode is still owed, so it stops for the
+# terminal as before the key, and fg gives the mode back.
+def stopped_while_discarding_then_bg(terminal, job):
+    typing = threading.Event()
+    typing.set()
+
+    def keep_pasting():
+        while typing.is_set():
+            terminal.type(b"a")
+            time.sleep(0.002)
+
+    paster = threading.Thread(target=keep_pasting)
+    terminal.type(b"x")
+    paster.start()
+    time.sleep(0.15)  # well within the discarding's second
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
+    typing.clear()
+    paster.join()
+    if problems:
+        return problems
+    terminal.unread_input()  # what the paste left, as the shell would read it
+    mode_while_away = terminal.mode()
+    job.signal(signal.SIGCONT)  # bg
+    if not job.stopped():
+        return [f"in the background it did not stop for the terminal: {job.state()}"]
+    if terminal.mode() != mode_while_away:
+        problems.append("the terminal was changed from the background")
+    if not job.shell_gives_terminal():
+        problems.append("fg failed")
     return problems
 
 
@@ -485,6 +628,13 @@ CASES = [
     Case("stopped while discarding a paste: the discarding ends when continued, the shell's line left",
          stopped_while_discarding, 0, typed_on=True, left_for_shell=TYPED_AFTER_CONTINUE.replace(b"\r", b"\n"),
          alone=True),
+    Case("SIGTTOU ignored, a stop between the foreground check and the mode change, the shell's mode, bg: the "
+         "terminal left in the shell's mode", stopped_between_check_and_change, 0, ignored=("TTOU",),
+         mode_after=shell_mode),
+    Case("a stop just after raw mode is set, the shell's mode, fg, a second stop at once, fg: raw again, the "
+         "shell's mode given back", continue_cancelled_by_a_stop, 0, mode_after=shell_mode),
+    Case("SIGSTOP while discarding a paste, a shell that leaves the mode raw, bg: stopped for the terminal; fg: "
+         "the mode from before given back", stopped_while_discarding_then_bg, 0, alone=True),
     Case("a driver that keeps ECHO on, SIGSTOP, a shell that leaves the mode raw, fg: the key read, the mode given back",
          stopped_then_fg, 0, locked_lflag=termios.ECHO, typed_on=True),
     Case("SIGSTOP, the shell sets its mode, SIGTERM, fg: the shell's mode stays",
@@ -501,6 +651,8 @@ CASES = [
          ignored=("TTOU",)),
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
          stop_and_continue, 0, descriptors=3),
+    Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
+         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=SLOWED_US),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 

@@ -6,7 +6,8 @@ Each trial plays an interactive shell on a pseudo-terminal of its own: it is
 the session leader, runs longadd as a job in a process group of its own made
 foreground with tcsetpgrp, and when the job stops takes the terminal back,
 perhaps sets a mode of its own, and resumes the job in the foreground or in
-the background. A stop is SIGTSTP, which the job handles, or SIGSTOP, which
+the background, now and then stopping it again with SIGSTOP at once after an
+fg, which drops the continue's SIGCONT before the job may have seen it. A stop is SIGTSTP, which the job handles, or SIGSTOP, which
 it cannot; after SIGSTOP the shell puts its own mode back, as bash does, or
 leaves the terminal raw, as dash does. longadd runs under strace, which delays every system call it
 makes by a chosen time, so that the stops land between any two of its calls.
@@ -146,6 +147,18 @@ class Trial:
             self.fail(f"ended by {name}")
         self.shell_takes_terminal(number)
 
+    def continued_and_stopped_at_once(self):
+        """fg, then SIGSTOP at once: the stop drops the continue's SIGCONT, which the job may not have seen."""
+        os.tcsetpgrp(self.slave, self.pid)
+        os.kill(self.pid, signal.SIGCONT)
+        os.kill(self.pid, signal.SIGSTOP)
+        self.log.append("fg and at once SIGSTOP")
+        if not wait_until(lambda: self.poll_status(True)):
+            self.fail("SIGSTOP at once after fg did not stop it")
+        if self.status is not None:
+            self.fail("ended by SIGSTOP")
+        self.shell_takes_terminal(signal.SIGSTOP)
+
     def in_background(self):
         os.kill(self.pid, signal.SIGCONT)
         self.log.append("bg")
@@ -178,6 +191,8 @@ class Trial:
             self.pause()
             self.stop()
             self.pause()
+            if self.random.random() < 0.3:
+                self.continued_and_stopped_at_once()
             if self.random.random() < 0.4:
                 self.in_background()
             self.in_foreground()
