@@ -1,5 +1,7 @@
 // The key wait on the Windows console: key events read from CONIN$ with the
-// console mode at 0 (no line input, no echo, Ctrl+C an ordinary key).
+// console mode at 0 (no line input, no echo, Ctrl+C an ordinary key). After
+// the key, what follows without a pause is dropped, as on a POSIX terminal:
+// until the input pauses for 30 ms, or for at most a second.
 
 #include "key_wait.h"
 
@@ -15,10 +17,33 @@ namespace {
 HANDLE console = INVALID_HANDLE_VALUE;
 DWORD saved_mode = 0;
 
+// How long a pause ends what is dropped after the key, and the longest it is
+// dropped when the input never pauses.
+constexpr DWORD quiet_ms = 30;
+constexpr ULONGLONG drop_limit_ms = 1000;
+
 BOOL WINAPI give_back_mode(DWORD)
 {
     SetConsoleMode(console, saved_mode);
     return FALSE;  // the default handling still ends the program
+}
+
+// The rest of a paste, keys pressed with the key: a pseudo console (Windows
+// Terminal, ssh) hands a paste over in pieces, so one flush would drop only
+// the first of them. The console's handle is signalled while events wait.
+void drop_what_follows()
+{
+    const ULONGLONG deadline = GetTickCount64() + drop_limit_ms;
+    INPUT_RECORD records[128];
+    while (GetTickCount64() < deadline && WaitForSingleObject(console, quiet_ms) == WAIT_OBJECT_0) {
+        DWORD waiting = 0;
+        DWORD count = 0;
+        if (!GetNumberOfConsoleInputEvents(console, &waiting) || waiting == 0 ||
+            !ReadConsoleInputW(console, records, waiting < 128 ? waiting : 128, &count)) {
+            break;
+        }
+    }
+    FlushConsoleInputBuffer(console);
 }
 
 }  // namespace
@@ -35,14 +60,19 @@ void wait_for_key()
         if (SetConsoleMode(console, 0)) {
             INPUT_RECORD record;
             DWORD count = 0;
-            while (ReadConsoleInputA(console, &record, 1, &count) && count == 1) {
+            bool key = false;
+            while (ReadConsoleInputW(console, &record, 1, &count) && count == 1) {
                 if (ends_key_wait(record)) {
+                    key = true;
                     break;
                 }
             }
-            // The rest of a paste, or keys pressed with this one, must not
-            // reach the next program on this console.
-            FlushConsoleInputBuffer(console);
+            // Nothing of it must reach the next program on this console.
+            if (key) {
+                drop_what_follows();
+            } else {
+                FlushConsoleInputBuffer(console);
+            }
             SetConsoleMode(console, saved_mode);
         }
         SetConsoleCtrlHandler(give_back_mode, FALSE);

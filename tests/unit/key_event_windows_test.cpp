@@ -6,14 +6,14 @@
 
 namespace {
 
-INPUT_RECORD key(WORD virtual_key, char character, bool down = true, DWORD control_keys = 0)
+INPUT_RECORD key(WORD virtual_key, wchar_t character, bool down = true, DWORD control_keys = 0)
 {
     INPUT_RECORD record = {};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = down;
     record.Event.KeyEvent.wRepeatCount = 1;
     record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.AsciiChar = character;
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
     record.Event.KeyEvent.dwControlKeyState = control_keys;
     return record;
 }
@@ -56,6 +56,18 @@ TEST(KeyEventWindows, OnlyAKeyPressThatIsNotAModifierEndsTheWait)
         {"Home", key(VK_HOME, 0, true, ENHANCED_KEY), true},
         {"Insert", key(VK_INSERT, 0, true, ENHANCED_KEY), true},
         {"Ctrl+C", key('C', 0x03, true, LEFT_CTRL_PRESSED), true},
+        // A character typed by its code: Alt held, keypad digits, then Alt's release with the character.
+        {"a keypad digit with Alt held", key(VK_NUMPAD0, 0, true, LEFT_ALT_PRESSED), false},
+        {"a keypad digit with the right Alt held", key(VK_NUMPAD3, 0, true, RIGHT_ALT_PRESSED | NUMLOCK_ON), false},
+        {"a keypad digit with Alt held, Num Lock off", key(VK_END, 0, true, LEFT_ALT_PRESSED), false},
+        {"the release of a keypad digit with Alt held", key(VK_NUMPAD2, 0, false, LEFT_ALT_PRESSED), false},
+        {"Alt's release with the character typed by its code", key(VK_MENU, L'\u00e9', false), true},
+        {"Alt's release with no character", key(VK_MENU, 0, false), false},
+        {"a keypad digit alone", key(VK_NUMPAD5, '5', true, NUMLOCK_ON), true},
+        {"a digit of the top row with Alt held", key('2', 0, true, LEFT_ALT_PRESSED), true},
+        {"End with Alt held, not the keypad's", key(VK_END, 0, true, LEFT_ALT_PRESSED | ENHANCED_KEY), true},
+        {"a keypad digit with AltGr held", key(VK_NUMPAD1, 0, true, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), true},
+        {"Alt+X", key('X', 0, true, LEFT_ALT_PRESSED), true},
     };
     for (const event_case &test : cases) {
         EXPECT_EQ(ends_key_wait(test.record), test.ends) << test.name;
