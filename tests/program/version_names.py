@@ -18,7 +18,7 @@ source, version = sys.argv[1], sys.argv[2]
 PACKAGE_NAME = re.compile(rb"longadd[-_](\d+\.\d+\.\d+)[-_]")
 problems = []
 for folder, folders, files in os.walk(source):
-    folders[:] = [name for name in folders if name not in (".git", "build")]
+    folders[:] = [name for name in folders if name not in (".git", "build", "dist")]  # dist: releases made
     for name in files:
         path = os.path.join(folder, name)
         try:
