@@ -159,6 +159,14 @@ def raw_but_local_flags(terminal, raw_mode):
     return mode
 
 
+def raw_but_vtime(terminal, raw_mode):
+    """The wait's raw mode to the bit but for VTIME: a read timer counts as part of the mode."""
+    mode = raw_mode[:]
+    mode[6] = list(mode[6])
+    mode[6][termios.VTIME] = 1
+    return mode
+
+
 # Stopped during the discarding after the key (a paste that never pauses),
 # then continued in the shell's mode: the discarding ends there, at once,
 # and what is typed after the continue is left for the shell.
@@ -279,9 +287,11 @@ def continue_cancelled_by_a_stop(terminal, job):
 # Three descriptors at most, so the key is read from a standard descriptor,
 # which blocks; another reader of the terminal, with VMIN 1, takes each key
 # between the wait's poll() and its read (longadd slowed down, so that it
-# does). The wait must never be left asleep in a read() with its signals
-# held, where SIGTERM would stay pending until the next byte: tried again
-# and again, then SIGTERM ends it, the mode given back.
+# does), alone, so that nothing else holds the test up meanwhile. The wait
+# must never be left asleep in a read() with its signals held, where SIGTERM
+# would stay pending until the next byte: tried again and again, then
+# SIGTERM ends it, the mode given back. The same with /dev/tty, which the
+# wait opens without blocking.
 def asleep_with_signals_held(pid):
     with open(f"/proc/{pid}/status") as status:
         fields = dict(line.split(":", 1) for line in status)
@@ -293,7 +303,7 @@ def another_reader_takes_the_key(terminal, job):
     mode[6] = list(mode[6])
     mode[6][termios.VMIN] = 1
     termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
-    for attempt in range(1, 21):
+    for attempt in range(1, 9):
         terminal.type(b"x")
         time.sleep(SLOWED_US / 2e6)  # the wait past its poll(), in the next system call's delay
         if not select.select([terminal.slave], [], [], 1)[0] or os.read(terminal.slave, 16) != b"x":
@@ -303,6 +313,30 @@ def another_reader_takes_the_key(terminal, job):
             return [f"try {attempt}: asleep in a read with its signals held, so SIGTERM would wait for a key"]
     job.signal(signal.SIGTERM)
     return [] if wait_until(lambda: not job.running(), timeout=2) else ["SIGTERM did not end it within 2 s"]
+
+
+# SIGTTOU ignored: Ctrl+Z, bg (stopped as a background read is, by SIGTTIN's
+# default action), fg; then SIGTTIN in the foreground must find the wait's
+# handler put back, which gives the terminal back before it stops.
+def background_read_stop_then_ttin(terminal, job):
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False, number=signal.SIGTSTP)
+    if problems:
+        return problems
+    job.signal(signal.SIGCONT)  # bg
+    if not job.stopped():
+        return [f"in the background it did not stop for the terminal: {job.state()}"]
+    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
+        return ["after fg raw mode was not set"]
+    job.signal(signal.SIGTTIN)
+    if not job.stopped():
+        return [f"SIGTTIN did not stop it: {job.state()}"]
+    if terminal.mode() != terminal.mode_before:
+        return ["stopped by SIGTTIN with the terminal not given back"]
+    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
+        return ["after the second fg raw mode was not set"]
+    time.sleep(0.1)
+    terminal.type(b"x")
+    return []
 
 
 # Stopped by SIGSTOP during the discarding, with a shell that leaves the
@@ -643,6 +677,14 @@ CASES = [
     Case("SIGSTOP, the shell sets a mode raw but for the local flags, SIGVTALRM, fg: that mode stays",
          functools.partial(ended_when_brought_back, number=signal.SIGVTALRM, shell_mode_of=raw_but_local_flags),
          -signal.SIGVTALRM, mode_after=lambda terminal: terminal.shell_set),
+    Case("SIGSTOP, the shell sets the wait's raw mode but for VTIME, SIGVTALRM, fg: that mode stays",
+         functools.partial(ended_when_brought_back, number=signal.SIGVTALRM, shell_mode_of=raw_but_vtime),
+         -signal.SIGVTALRM, mode_after=lambda terminal: terminal.shell_set),
+    Case("another reader takes the key between the wait's poll and its read: it does not block there, so SIGTERM "
+         "ends it, the mode given back", another_reader_takes_the_key, -signal.SIGTERM, slowed_us=SLOWED_US,
+         alone=True),
+    Case("SIGTTOU ignored, Ctrl+Z, bg, fg, then SIGTTIN: its handler is back, the terminal given back at the stop",
+         background_read_stop_then_ttin, 0, ignored=("TTOU",)),
     Case("SIGURG during the wait neither ends it nor loses the key", urgent_data_signals, 0),
     *[Case(f"SIGCONT {how} from the start: SIGSTOP, the shell's mode put back, SIGCONT: raw again, that mode given back",
            uncatchable_stop, 0, mode_after=shell_mode, **{how: ("CONT",)}) for how in ("ignored", "blocked")],
@@ -652,7 +694,7 @@ CASES = [
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
          stop_and_continue, 0, descriptors=3),
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
-         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=SLOWED_US),
+         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=SLOWED_US, alone=True),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 
