@@ -232,6 +232,10 @@ def main(only):
 if __name__ == "__main__":
     for ending in ENDING_SIGNALS[:2]:  # SIGINT ends it as KeyboardInterrupt, through the same finally blocks
         signal.signal(ending, end_by_signal)
+    # Its own parent (ctest) killed, it ends too, its workers with it.
+    parent = os.getppid()
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM) != 0 or os.getppid() != parent:
+        sys.exit("windows_installer.py: its parent ended as it started")
     if sys.argv[13:14] == ["--worker"]:
         finish(worker(sys.argv[14], sys.argv[15], int(sys.argv[16]), sys.argv[17:]))
     only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()

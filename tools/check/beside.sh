@@ -54,12 +54,20 @@ collect_all_beside() {
     collect_beside "$name"
   done
 }
-# A check that ends early ends what runs beside it too.
+# A check that ends early ends what runs beside it too: each suite's whole
+# tree of processes, the deepest first, as a parent killed first (ctest)
+# would leave its children running on.
+end_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    end_tree "$child"
+  done
+  kill -TERM "$1" 2>/dev/null || true
+}
 end_beside() {
   local pid
   for pid in "${side_pid[@]}"; do
-    pkill -TERM -P "$pid" 2>/dev/null || true
-    kill -TERM "$pid" 2>/dev/null || true
+    end_tree "$pid"
   done
   wait 2>/dev/null || true
 }
