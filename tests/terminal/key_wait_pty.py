@@ -216,8 +216,11 @@ AIMING_SECONDS = 8.0
 MEASURED_TRIES = 10
 
 
-def stopped_between_check_and_change(terminal, job):
-    shells_mode = shell_mode(terminal)
+def aimed_at_raw_mode(terminal, job, low, high, after_the_stop):
+    """Over and over until the time is up: SIGSTOP, the shell's mode, fg, and, once the first tries have
+    measured how long after the continue raw mode comes, a SIGSTOP at a random moment between low and high
+    times that, the shell's mode put back again, then after_the_stop(try), which gives the problems it saw
+    and leaves the job waiting in the foreground. At the end a key."""
     deadline = time.monotonic() + AIMING_SECONDS
     tries = 0
     took = []  # from the continue to raw mode, in the measured tries
@@ -232,21 +235,27 @@ def stopped_between_check_and_change(terminal, job):
                 return ["after fg raw mode was not set"]
             took.append(time.perf_counter() - continued)
             continue
-        aim = continued + random.uniform(0.3, 1.1) * sorted(took)[len(took) // 2]
+        aim = continued + random.uniform(low, high) * sorted(took)[len(took) // 2]
         while time.perf_counter() < aim:
             pass
-        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True) or after_the_stop(tries)
         if problems:
             return problems
+    terminal.type(b"x")
+    return []
+
+
+def stopped_between_check_and_change(terminal, job):
+    def then_bg(tries):
         job.signal(signal.SIGCONT)  # bg
         if not job.stopped():
             return [f"in the background it did not stop for the terminal: {job.state()}"]
-        if terminal.mode() != shells_mode:
+        if terminal.mode() != shell_mode(terminal):
             return [f"try {tries}: the terminal was left in another mode than the shell's, from the background"]
         if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
             return ["after fg raw mode was not set"]
-    terminal.type(b"x")
-    return []
+        return []
+    return aimed_at_raw_mode(terminal, job, 0.3, 1.1, then_bg)
 
 
 # A stop just after the wait has set raw mode (after an fg), the shell's mode
@@ -255,33 +264,16 @@ def stopped_between_check_and_change(terminal, job):
 # know that the shell had the terminal, and take it again, raw. Aimed as
 # above, at the moment raw mode is set.
 def continue_cancelled_by_a_stop(terminal, job):
-    deadline = time.monotonic() + AIMING_SECONDS
-    tries = 0
-    took = []
-    while time.monotonic() < deadline:
-        tries += 1
-        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
-        if problems or not job.shell_gives_terminal():
-            return problems or ["fg failed"]
-        continued = time.perf_counter()
-        if tries <= MEASURED_TRIES:
-            if not wait_until(terminal.in_raw_mode, interval=0):
-                return ["after fg raw mode was not set"]
-            took.append(time.perf_counter() - continued)
-            continue
-        aim = continued + random.uniform(0.8, 1.5) * sorted(took)[len(took) // 2]
-        while time.perf_counter() < aim:
-            pass
-        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
-        if problems or not job.shell_gives_terminal():
-            return problems or ["fg failed"]
+    def then_fg_and_at_once_a_stop(tries):
+        if not job.shell_gives_terminal():
+            return ["fg failed"]
         job.signal(signal.SIGSTOP)  # microseconds after the continue
         if not job.stopped() or not job.shell_gives_terminal():
             return ["the second stop or its fg failed"]
         if not wait_until(terminal.in_raw_mode, timeout=1.0):
             return [f"try {tries}: after the second fg the terminal stayed in the shell's mode"]
-    terminal.type(b"x")
-    return []
+        return []
+    return aimed_at_raw_mode(terminal, job, 0.8, 1.5, then_fg_and_at_once_a_stop)
 
 
 # Three descriptors at most, so the key is read from a standard descriptor,
