@@ -2,20 +2,14 @@
 
 #include <windows.h>
 
+#include "console_key_event.h"
 #include "key_event_windows.h"
 
 namespace {
 
 INPUT_RECORD key(WORD virtual_key, wchar_t character, bool down = true, DWORD control_keys = 0)
 {
-    INPUT_RECORD record = {};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down;
-    record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.UnicodeChar = character;
-    record.Event.KeyEvent.dwControlKeyState = control_keys;
-    return record;
+    return console_key_event(virtual_key, character, down, control_keys);
 }
 
 // An event that is not a key; what it carries does not matter to the wait.

@@ -17,21 +17,11 @@
 #include <cwchar>
 #include <initializer_list>
 
+#include "console_key_event.h"
+
 namespace {
 
 HANDLE input = INVALID_HANDLE_VALUE;
-
-INPUT_RECORD key_event(WORD virtual_key, wchar_t character, bool down, DWORD state = 0)
-{
-    INPUT_RECORD record = {};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down;
-    record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
-    record.Event.KeyEvent.uChar.UnicodeChar = character;
-    record.Event.KeyEvent.dwControlKeyState = state;
-    return record;
-}
 
 bool write_events(const INPUT_RECORD *records, DWORD count)
 {
@@ -43,7 +33,7 @@ bool write_events(const INPUT_RECORD *records, DWORD count)
 bool type_character(wchar_t character)
 {
     const WORD key = static_cast<WORD>(character >= L'a' && character <= L'z' ? character - L'a' + 'A' : character);
-    const INPUT_RECORD both[2] = {key_event(key, character, true), key_event(key, character, false)};
+    const INPUT_RECORD both[2] = {console_key_event(key, character, true), console_key_event(key, character, false)};
     return write_events(both, 2);
 }
 
@@ -59,8 +49,8 @@ bool pieces()
         for (int at = 0; at < characters; ++at) {
             const wchar_t character = at % 64 == 63 ? L'\r' : static_cast<wchar_t>(L'a' + at % 26);
             const WORD key = character == L'\r' ? VK_RETURN : static_cast<WORD>('A' + at % 26);
-            piece[2 * at] = key_event(key, character, true);
-            piece[2 * at + 1] = key_event(key, character, false);
+            piece[2 * at] = console_key_event(key, character, true);
+            piece[2 * at + 1] = console_key_event(key, character, false);
         }
         if (!write_events(piece, static_cast<DWORD>(2 * characters))) {
             return false;
@@ -88,21 +78,21 @@ bool after_a_pause()
 bool alt_code(HANDLE program, bool *ended_early)
 {
     const DWORD alt = LEFT_ALT_PRESSED | NUMLOCK_ON;
-    INPUT_RECORD event = key_event(VK_MENU, 0, true, alt);
+    INPUT_RECORD event = console_key_event(VK_MENU, 0, true, alt);
     if (!write_events(&event, 1)) {
         return false;
     }
     for (const WORD digit : {0, 2, 3, 3}) {
         Sleep(50);
-        const INPUT_RECORD both[2] = {key_event(static_cast<WORD>(VK_NUMPAD0 + digit), 0, true, alt),
-                                      key_event(static_cast<WORD>(VK_NUMPAD0 + digit), 0, false, alt)};
+        const INPUT_RECORD both[2] = {console_key_event(static_cast<WORD>(VK_NUMPAD0 + digit), 0, true, alt),
+                                      console_key_event(static_cast<WORD>(VK_NUMPAD0 + digit), 0, false, alt)};
         if (!write_events(both, 2)) {
             return false;
         }
     }
     Sleep(100);
     *ended_early = WaitForSingleObject(program, 0) == WAIT_OBJECT_0;
-    event = key_event(VK_MENU, L'\u00e9', false, NUMLOCK_ON);
+    event = console_key_event(VK_MENU, L'\u00e9', false, NUMLOCK_ON);
     return write_events(&event, 1);
 }
 

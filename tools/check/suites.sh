@@ -146,66 +146,58 @@ suite_figures() {
           build/deb/packages build/release/longadd build/bench/bench/instruction_floor \
           build/deb/longadd build/bench-deb/bench/instruction_floor
 }
+# One case of the self suite: "ok: NAME" when CONDITION held (0), else its
+# run's log and "FAILED: NAME". Counts into passed and failed.
+self_outcome() {
+  local condition=$1 name=$2
+  if ((condition == 0)); then
+    echo "ok: $name"
+    passed=$((passed + 1))
+  else
+    cat "$work/self.log"
+    echo "FAILED: $name"
+    failed=$((failed + 1))
+  fi
+}
 suite_self() {
   needs release_build
-  local prefix passed=0 failed=0 status
+  local prefix passed=0 failed=0 status held stand_ins
   # A prefix of the user's own, exported, with a wineserver that lasts, as
   # CONTRIBUTING tells one to start: a suite that uses no wine, and one
   # that does, must leave that server running.
   prefix=$(mktemp -d)
   WINEPREFIX="$prefix" wineserver -p
-  if WINEPREFIX="$prefix" ./check manpage >"$work/self.log" 2>&1 && WINEPREFIX="$prefix" wineserver -k; then
-    echo "ok: ./check manpage with a WINEPREFIX of the user's own leaves its wineserver running"
-    passed=$((passed + 1))
-  else
-    cat "$work/self.log"
-    echo "FAILED: ./check manpage with a WINEPREFIX of the user's own ended its wineserver, or failed"
-    failed=$((failed + 1))
-    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  fi
+  held=1
+  if WINEPREFIX="$prefix" ./check manpage >"$work/self.log" 2>&1 && WINEPREFIX="$prefix" wineserver -k; then held=0; fi
+  self_outcome $held "./check manpage with a WINEPREFIX of the user's own leaves its wineserver running"
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
   # A build folder whose tests were turned off, as a build of one's own
   # may leave it: ./check builds and runs them again, never the old ones.
   cmake --preset release -DLONGADD_TESTS=OFF >/dev/null
+  held=1
   if ./check manpage >"$work/self.log" 2>&1 && grep -qx 'LONGADD_TESTS:BOOL=ON' build/release/CMakeCache.txt &&
-     ctest --preset release -N | grep -q '^Total Tests: [1-9]'; then
-    echo "ok: a build folder left without its tests gets them again"
-    passed=$((passed + 1))
-  else
-    cat "$work/self.log"
-    echo "FAILED: a build folder left without its tests was used as it was"
-    failed=$((failed + 1))
-  fi
+     ctest --preset release -N | grep -q '^Total Tests: [1-9]'; then held=0; fi
+  self_outcome $held "a build folder left without its tests gets them again"
   # What a run says: a failing suite by its name, and to a plain user with
   # a package missing, the lines to paste. Stand-ins on PATH: a mandoc that
   # fails, a dpkg-query that finds no mandoc, an id that is not root's.
-  local stand_ins
   stand_ins=$(mktemp -d)
   printf '#!/bin/sh\nexit 1\n' >"$stand_ins/mandoc"
   chmod +x "$stand_ins/mandoc"
   if PATH="$stand_ins:$PATH" ./check manpage >"$work/self.log" 2>&1; then status=0; else status=$?; fi
-  if ((status == 1)) && [ "$(tail -n 1 "$work/self.log")" = "check: the manpage suite failed" ]; then
-    echo "ok: a failing suite ends the check, which says its name last"
-    passed=$((passed + 1))
-  else
-    cat "$work/self.log"
-    echo "FAILED: a failing suite did not end the check with 'check: the manpage suite failed' (status $status)"
-    failed=$((failed + 1))
-  fi
+  held=1
+  if ((status == 1)) && [ "$(tail -n 1 "$work/self.log")" = "check: the manpage suite failed" ]; then held=0; fi
+  self_outcome $held "a failing suite ends the check with 'check: the manpage suite failed', last (status $status)"
   rm "$stand_ins/mandoc"
   printf '#!/bin/sh\nfor a; do [ "$a" != mandoc ] || exit 1; done\nexec /usr/bin/dpkg-query "$@"\n' >"$stand_ins/dpkg-query"
   printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n' >"$stand_ins/id"
   chmod +x "$stand_ins"/*
   if PATH="$stand_ins:$PATH" ./check manpage >"$work/self.log" 2>&1; then status=0; else status=$?; fi
+  held=1
   if ((status == 1)) && grep -qx '  apt-get install --no-install-recommends mandoc' "$work/self.log" &&
-     ! grep -q '^== ' "$work/self.log"; then
-    echo "ok: to a plain user a missing package is said as the line to paste, before any suite runs"
-    passed=$((passed + 1))
-  else
-    cat "$work/self.log"
-    echo "FAILED: a plain user missing mandoc was not given 'apt-get install --no-install-recommends mandoc' (status $status)"
-    failed=$((failed + 1))
-  fi
+     ! grep -q '^== ' "$work/self.log"; then held=0; fi
+  self_outcome $held "to a plain user missing mandoc, the apt-get line to paste, before any suite runs (status $status)"
   rm -rf "$stand_ins"
   echo "$passed passed, $failed failed"
   ((failed == 0))
