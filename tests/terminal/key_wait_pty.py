@@ -267,9 +267,11 @@ def continue_cancelled_by_a_stop(terminal, job):
     def then_fg_and_at_once_a_stop(tries):
         if not job.shell_gives_terminal():
             return ["fg failed"]
-        job.signal(signal.SIGSTOP)  # microseconds after the continue
-        if not job.stopped() or not job.shell_gives_terminal():
-            return ["the second stop or its fg failed"]
+        # Microseconds after the continue; the shell takes the terminal as the job stops (a second fg
+        # without it would race the shell's own handling of the two).
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
+        if problems or not job.shell_gives_terminal():
+            return problems or ["the second fg failed"]
         if not wait_until(terminal.in_raw_mode, timeout=1.0):
             return [f"try {tries}: after the second fg the terminal stayed in the shell's mode"]
         return []
