@@ -13,7 +13,9 @@ files not yet added included, and run side by side.
 
 Beside them ./release runs in a clone holding the same work tree as its
 commit: it must refuse a commit without its tag and a tree that differs from
-it, and then make the same bytes into dist/VERSION, with SHA256SUMS.
+it, and then make the same bytes into dist/VERSION, with SHA256SUMS, signed
+with a throwaway minisign key: the signature must verify, and one byte
+changed in a file, in the list or in the signature must be caught.
 
     reproducible_packages.py SOURCE_DIR WORK_DIR
 """
@@ -147,22 +149,62 @@ def released(folder):
     refused("a change not committed", "differs from the commit")
     run(["git", "checkout", "README.md"], cwd=folder)
 
+    # A throwaway key pair, without a password, as minisign -G -W makes it.
+    keys = os.path.join(os.path.dirname(folder), "release-keys")
+    os.makedirs(keys)
+    public_key, secret_key = os.path.join(keys, "longadd.pub"), os.path.join(keys, "longadd.key")
+    run(["minisign", "-G", "-W", "-p", public_key, "-s", secret_key])
     environment = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
-    done = subprocess.run(["./release"], cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL,
-                          env=dict(environment, TZ="America/New_York", WINEDEBUG="-all"))
+    done = subprocess.run(["./release", "--key", secret_key], cwd=folder, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, env=dict(environment, TZ="America/New_York", WINEDEBUG="-all"))
     dist = os.path.join(folder, "dist", VERSION)
     made = sorted(os.listdir(dist)) if os.path.isdir(dist) else []
     problems = [] if done.returncode == 0 else [f"status {done.returncode}: {done.stderr.strip()[-2000:]}"]
-    if made != sorted(PACKAGES + ["SHA256SUMS"]):
+    if made != sorted(PACKAGES + ["SHA256SUMS", "SHA256SUMS.minisig"]):
         problems.append(f"dist/{VERSION} holds {made}")
-    results.append(outcome(f"./release makes the {len(PACKAGES)} files and SHA256SUMS into dist/{VERSION}",
-                           problems))
+    results.append(outcome(f"./release makes the {len(PACKAGES)} files, SHA256SUMS and its signature into "
+                           f"dist/{VERSION}", problems))
     checked = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=dist, capture_output=True, text=True)
     listed = [line.split("  ", 1)[1] for line in open(os.path.join(dist, "SHA256SUMS"))] if made else []
     results.append(outcome("its SHA256SUMS lists each file once and matches them",
                            [] if checked.returncode == 0 and sorted(name.strip() for name in listed) == sorted(PACKAGES)
                            else [checked.stdout + checked.stderr]))
+    results += signature_checks(dist, public_key, folder)
     return results, dist
+
+
+def signature_checks(dist, public_key, folder):
+    """The signed list verifies, its trusted comment names the version and the commit, and one byte changed in
+    a file, in SHA256SUMS or in the signature fails the check that should catch it; each put back after."""
+    if not os.path.exists(os.path.join(dist, "SHA256SUMS.minisig")):
+        return [outcome("SHA256SUMS is signed", ["no SHA256SUMS.minisig"])]
+
+    def verified():
+        return subprocess.run(["minisign", "-V", "-m", "SHA256SUMS", "-p", public_key], cwd=dist,
+                              capture_output=True, text=True)
+
+    def sums_hold():
+        return subprocess.run(["sha256sum", "--strict", "--quiet", "-c", "SHA256SUMS"], cwd=dist,
+                              capture_output=True).returncode == 0
+
+    commit = run(["git", "rev-parse", "HEAD"], cwd=folder).strip()
+    done = verified()
+    wanted = f"Trusted comment: longadd {VERSION}, commit {commit}"
+    results = [outcome("SHA256SUMS.minisig verifies with the public key, naming the version and the commit",
+                       [] if done.returncode == 0 and wanted in done.stdout else [done.stdout + done.stderr])]
+    for name, check in ((PACKAGES[0], sums_hold), ("SHA256SUMS", lambda: verified().returncode == 0),
+                        ("SHA256SUMS.minisig", lambda: verified().returncode == 0)):
+        path = os.path.join(dist, name)
+        with open(path, "rb") as file:
+            kept = file.read()
+        at = len(kept) // 2
+        with open(path, "wb") as file:
+            file.write(kept[:at] + bytes([kept[at] ^ 0x01]) + kept[at + 1:])
+        caught = not check()
+        with open(path, "wb") as file:
+            file.write(kept)
+        results.append(outcome(f"one byte changed in {name} fails the check", [] if caught else ["it still passed"]))
+    return results
 
 
 first = os.path.join(work_dir, "one")

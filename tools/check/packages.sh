@@ -17,6 +17,7 @@ declare -A package_sets=(
   [deb]="dpkg-dev lintian devscripts"
   [man]="mandoc"
   [compare]="diffoscope-minimal"
+  [signature]="minisign"                           # SHA256SUMS signed and verified
   [arm]="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static"
 )
 
