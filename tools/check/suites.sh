@@ -121,6 +121,23 @@ suite_arm() {
     python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
             --deb "build/deb-$machine/packages"
     debian_checks "build/deb-$machine" "$machine"
+    if [ "$machine" = armhf ]; then
+      # Large-file support, which lintian looks for on a 32-bit system: no
+      # file call without its 64-bit offsets.
+      local unlarge
+      unlarge=$("$triplet-objdump" -T "build/deb-$machine/unpacked/usr/bin/longadd" | awk '/\*UND\*/ {print $NF}' |
+                grep -xE 'open|openat|fopen|fcntl|lseek|stat|fstat|lstat|ftruncate|mmap|pread|pwrite|readdir' || true)
+      if [ -n "$unlarge" ]; then
+        echo "check: the armhf longadd calls without large-file support:" $unlarge >&2
+        exit 1
+      fi
+      echo "ok: armhf large-file support: no file call without 64-bit offsets"
+      # The static program's attributes say NEON, from the C library's
+      # functions chosen at start-up; it needs only VFPv3-D16.
+      python3 tests/program/end_to_end.py --emulator "$qemu -cpu cortex-r5f" --homepage-file \
+              "build/$machine/src/homepage.txt" "build/$machine/longadd"
+      echo "ok: the static armv7l longadd runs on a core with VFPv3-D16 and no NEON (qemu's cortex-r5f)"
+    fi
     if [ "$machine" = arm64 ]; then
       # -mbranch-protection=standard: return addresses signed and checked.
       # Debian 12's start files carry no BTI mark, so the ELF note is absent.
