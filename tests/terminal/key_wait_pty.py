@@ -286,6 +286,9 @@ def continue_cancelled_by_a_stop(terminal, job):
 # would stay pending until the next byte: tried again and again, then
 # SIGTERM ends it, the mode given back. The same with /dev/tty, which the
 # wait opens without blocking.
+TAKEN_SLOWED_US = 50000  # so that the other reader, late on a busy machine, still comes first
+
+
 def asleep_with_signals_held(pid):
     with open(f"/proc/{pid}/status") as status:
         fields = dict(line.split(":", 1) for line in status)
@@ -299,7 +302,7 @@ def another_reader_takes_the_key(terminal, job):
     termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
     for attempt in range(1, 9):
         terminal.type(b"x")
-        time.sleep(SLOWED_US / 2e6)  # the wait past its poll(), in the next system call's delay
+        time.sleep(TAKEN_SLOWED_US / 4e6)  # the wait past its poll(), in the next system call's delay
         if not select.select([terminal.slave], [], [], 1)[0] or os.read(terminal.slave, 16) != b"x":
             return ["the other reader did not get the key"]
         time.sleep(0.1)
@@ -675,7 +678,7 @@ CASES = [
          functools.partial(ended_when_brought_back, number=signal.SIGVTALRM, shell_mode_of=raw_but_vtime),
          -signal.SIGVTALRM, mode_after=lambda terminal: terminal.shell_set),
     Case("another reader takes the key between the wait's poll and its read: it does not block there, so SIGTERM "
-         "ends it, the mode given back", another_reader_takes_the_key, -signal.SIGTERM, slowed_us=SLOWED_US,
+         "ends it, the mode given back", another_reader_takes_the_key, -signal.SIGTERM, slowed_us=TAKEN_SLOWED_US,
          alone=True),
     Case("SIGTTOU ignored, Ctrl+Z, bg, fg, then SIGTTIN: its handler is back, the terminal given back at the stop",
          background_read_stop_then_ttin, 0, ignored=("TTOU",)),
@@ -688,7 +691,7 @@ CASES = [
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
          stop_and_continue, 0, descriptors=3),
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
-         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=SLOWED_US, alone=True),
+         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=TAKEN_SLOWED_US, alone=True),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 
