@@ -286,7 +286,9 @@ def continue_cancelled_by_a_stop(terminal, job):
 # would stay pending until the next byte: tried again and again, then
 # SIGTERM ends it, the mode given back. The same with /dev/tty, which the
 # wait opens without blocking.
-TAKEN_SLOWED_US = 50000  # so that the other reader, late on a busy machine, still comes first
+# So that the other reader, late on a busy machine, still comes first; under
+# qemu-user, which strace slows down as a whole, less does.
+TAKEN_SLOWED_US = 20000 if UNDER_QEMU else 50000
 
 
 def asleep_with_signals_held(pid):
