@@ -33,9 +33,8 @@ WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(DEBIAN_NAMES))
-for flag in ("--tgz", "--deb"):
-    arguments.add_argument(flag, required=True)
-for flag in ("--zip", "--install"):
+arguments.add_argument("--tgz", required=True)
+for flag in ("--deb", "--zip", "--install"):  # a machine with no .deb (ARMv6) has the .tar.gz alone
     arguments.add_argument(flag)
 options = arguments.parse_args()
 DEB_ARCHITECTURE, ELF_MACHINE = DEBIAN_NAMES[options.machine], ELF_MACHINES[options.machine]
@@ -197,19 +196,22 @@ def program_for_its_machine(package, path):
 
 
 tgz = Package("the .tar.gz", only(os.path.join(options.tgz, "*.tar.gz")), tar_files)
-deb = Package("the .deb", only(os.path.join(options.deb, "*.deb")), deb_files)
 results = [
     holds_exactly(tgz, PORTABLE_FILES),
-    holds_exactly(deb, DEB_FILES),
     named_for_its_platform(tgz),
-    deb_for_its_machine(),
     program_for_its_machine(tgz, "bin/longadd"),
-    program_for_its_machine(deb, "usr/bin/longadd"),
     as_users_unpack_it(tgz),
-    as_users_unpack_it(deb),
     stripped_elf(tgz, "bin/longadd"),
-    stripped_elf(deb, "usr/bin/longadd"),
 ]
+if options.deb:
+    deb = Package("the .deb", only(os.path.join(options.deb, "*.deb")), deb_files)
+    results += [
+        holds_exactly(deb, DEB_FILES),
+        deb_for_its_machine(),
+        program_for_its_machine(deb, "usr/bin/longadd"),
+        as_users_unpack_it(deb),
+        stripped_elf(deb, "usr/bin/longadd"),
+    ]
 if options.install:
     installed = Package("the stripped install", options.install, tree_files)
     results += [holds_exactly(installed, PORTABLE_FILES), stripped_elf(installed, "bin/longadd")]

@@ -18,13 +18,16 @@ declare -A package_sets=(
   [man]="mandoc"
   [compare]="diffoscope-minimal"
   [signature]="minisign"                           # SHA256SUMS signed and verified
-  [arm]="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static"
+  [arm]="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user-static"
 )
 
 # The ARM machines: Debian's name (the presets' too), the compiler's
 # triplet, the qemu-user that runs its programs, and uname -m's name.
 arm_machines=("arm64 aarch64-linux-gnu qemu-aarch64-static aarch64"
               "armhf arm-linux-gnueabihf qemu-arm-static armv7l")
+# The ARM machines with the static .tar.gz alone, and the core qemu-user
+# runs their programs on: the Raspberry Pi 1 and Zero (ARMv6).
+arm_static_machines=("armv6 arm-linux-gnueabi qemu-arm-static armv6l arm1176")
 
 # Each ARM target's own C library, installed multiarch, from which
 # dpkg-shlibdeps reads the .deb's Depends. A Multi-Arch: same library must

@@ -101,53 +101,93 @@ suite_contents() {
   python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
           --zip build/windows/packages --install build/install
 }
-suite_arm() {
-  local row machine triplet qemu uname_machine emulator
-  for row in "${arm_machines[@]}"; do
-    read -r machine triplet qemu uname_machine <<<"$row"
-    emulator="$qemu -L /usr/$triplet"
-    echo "check: $machine, the static build and its suite under $qemu"
-    cmake --preset "$machine" -DLONGADD_TESTS=ON
-    cmake --build --preset "$machine"
-    run_ctest --preset "$machine"
-    rm -rf "build/$machine/packages"
-    (cd "build/$machine" && cpack >/dev/null)
-    python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
-    echo "check: $machine, the .deb"
-    rm -rf "build/deb-$machine"
-    cmake --workflow --preset "deb-$machine" >/dev/null
-    python3 tests/program/end_to_end.py --emulator "$emulator" --homepage-file "build/deb-$machine/src/homepage.txt" \
-            "build/deb-$machine/longadd"
-    python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
-            --deb "build/deb-$machine/packages"
-    debian_checks "build/deb-$machine" "$machine"
-    if [ "$machine" = armhf ]; then
-      # Large-file support, which lintian looks for on a 32-bit system: no
-      # file call without its 64-bit offsets.
-      local unlarge
-      unlarge=$("$triplet-objdump" -T "build/deb-$machine/unpacked/usr/bin/longadd" | awk '/\*UND\*/ {print $NF}' |
-                grep -xE 'open|openat|fopen|fcntl|lseek|stat|fstat|lstat|ftruncate|mmap|pread|pwrite|readdir' || true)
-      if [ -n "$unlarge" ]; then
-        echo "check: the armhf longadd calls without large-file support:" $unlarge >&2
-        exit 1
-      fi
-      echo "ok: armhf large-file support: no file call without 64-bit offsets"
-      # The static program's attributes say NEON, from the C library's
-      # functions chosen at start-up; it needs only VFPv3-D16.
-      python3 tests/program/end_to_end.py --emulator "$qemu -cpu cortex-r5f" --homepage-file \
-              "build/$machine/src/homepage.txt" "build/$machine/longadd"
-      echo "ok: the static armv7l longadd runs on a core with VFPv3-D16 and no NEON (qemu's cortex-r5f)"
+# One ARM machine with a .deb: its static build and suite under qemu-user, a
+# shorter stress, its .tar.gz, then the .deb and Debian's checks.
+arm_machine() {
+  local row=$1 machine triplet qemu uname_machine emulator
+  read -r machine triplet qemu uname_machine <<<"$row"
+  emulator="$qemu -L /usr/$triplet"
+  echo "check: $machine, the static build and its suite under $qemu"
+  cmake --preset "$machine" -DLONGADD_TESTS=ON
+  cmake --build --preset "$machine"
+  run_ctest --preset "$machine"
+  rm -rf "build/$machine/packages"
+  (cd "build/$machine" && cpack >/dev/null)
+  python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
+  echo "check: $machine, the .deb"
+  rm -rf "build/deb-$machine"
+  cmake --workflow --preset "deb-$machine" >/dev/null
+  python3 tests/program/end_to_end.py --emulator "$emulator" --homepage-file "build/deb-$machine/src/homepage.txt" \
+          "build/deb-$machine/longadd"
+  python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
+          --deb "build/deb-$machine/packages"
+  debian_checks "build/deb-$machine" "$machine"
+  if [ "$machine" = armhf ]; then
+    # Large-file support, which lintian looks for on a 32-bit system: no
+    # file call without its 64-bit offsets.
+    local unlarge
+    unlarge=$("$triplet-objdump" -T "build/deb-$machine/unpacked/usr/bin/longadd" | awk '/\*UND\*/ {print $NF}' |
+              grep -xE 'open|openat|fopen|fcntl|lseek|stat|fstat|lstat|ftruncate|mmap|pread|pwrite|readdir' || true)
+    if [ -n "$unlarge" ]; then
+      echo "check: the armhf longadd calls without large-file support:" $unlarge >&2
+      exit 1
     fi
-    if [ "$machine" = arm64 ]; then
-      # -mbranch-protection=standard: return addresses signed and checked.
-      # Debian 12's start files carry no BTI mark, so the ELF note is absent.
-      if ! "$triplet-objdump" -d "build/deb-$machine/unpacked/usr/bin/longadd" | grep paciasp >/dev/null; then
-        echo "check: the arm64 longadd signs no return address (-mbranch-protection)" >&2
-        exit 1
-      fi
-      echo "ok: arm64 branch protection: return addresses signed (paciasp)"
+    echo "ok: armhf large-file support: no file call without 64-bit offsets"
+    # The static program's attributes say NEON, from the C library's
+    # functions chosen at start-up; it needs only VFPv3-D16.
+    python3 tests/program/end_to_end.py --emulator "$qemu -cpu cortex-r5f" --homepage-file \
+            "build/$machine/src/homepage.txt" "build/$machine/longadd"
+    echo "ok: the static armv7l longadd runs on a core with VFPv3-D16 and no NEON (qemu's cortex-r5f)"
+  fi
+  if [ "$machine" = arm64 ]; then
+    # -mbranch-protection=standard: return addresses signed and checked.
+    # Debian 12's start files carry no BTI mark, so the ELF note is absent.
+    if ! "$triplet-objdump" -d "build/deb-$machine/unpacked/usr/bin/longadd" | grep paciasp >/dev/null; then
+      echo "check: the arm64 longadd signs no return address (-mbranch-protection)" >&2
+      exit 1
+    fi
+    echo "ok: arm64 branch protection: return addresses signed (paciasp)"
+  fi
+}
+# The Raspberry Pi 1 and Zero: the armel build, static, its suite and a
+# shorter stress under qemu-user on their own core, and its .tar.gz.
+arm_static_machine() {
+  local machine triplet qemu uname_machine cpu emulator
+  read -r machine triplet qemu uname_machine cpu <<<"$1"
+  emulator="$qemu -cpu $cpu -L /usr/$triplet"
+  echo "check: $machine, the static build and its suite under $qemu on an $cpu"
+  cmake --preset "$machine" -DLONGADD_TESTS=ON
+  cmake --build --preset "$machine"
+  run_ctest --preset "$machine"
+  rm -rf "build/$machine/packages"
+  (cd "build/$machine" && cpack >/dev/null)
+  python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
+  python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages"
+}
+# Each machine is a build folder of its own: side by side where there are
+# cores to spare, each into a log shown once it has ended.
+suite_arm() {
+  local row name pids=() logs=() failed=0 at
+  for row in "${arm_machines[@]}" "${arm_static_machines[@]}"; do
+    name=${row%% *}
+    if [[ " ${arm_static_machines[*]} " == *" $row "* ]]; then
+      set -- arm_static_machine "$row"
+    else
+      set -- arm_machine "$row"
+    fi
+    if (($(nproc) >= 6)); then
+      logs+=("$work/arm-$name.log")
+      ("$@") >"$work/arm-$name.log" 2>&1 &
+      pids+=($!)
+    else
+      "$@"
     fi
   done
+  for at in "${!pids[@]}"; do
+    wait "${pids[$at]}" || failed=1
+    cat "${logs[$at]}"
+  done
+  ((failed == 0))
 }
 suite_signing() {
   needs wine windows_packages
