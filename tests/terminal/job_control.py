@@ -52,13 +52,14 @@ def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None, block
     return pid
 
 
-def slowed(command, delay_us):
-    """command under strace, every system call it makes delayed by delay_us.
-    With -DDD strace runs apart, in a session of its own, so that the job is
-    the program itself. LeakSanitizer, in a sanitized build, refuses to run
+def slowed(command, delay_us, calls="all"):
+    """command under strace, every system call it makes (or those named in
+    calls, as strace's -e inject takes them) delayed by delay_us. With -DDD
+    strace runs apart, in a session of its own, so that the job is the
+    program itself. LeakSanitizer, in a sanitized build, refuses to run
     under a tracer, so it is turned off there."""
     return ["strace", "-DDD", "-o", os.devnull, "-E", f"ASAN_OPTIONS={asan_options_without_leak_check()}",
-            "-e", f"inject=all:delay_enter={delay_us}", "--", *command]
+            "-e", f"inject={calls}:delay_enter={delay_us}", "--", *command]
 
 
 def asan_options_without_leak_check():

@@ -280,15 +280,16 @@ def continue_cancelled_by_a_stop(terminal, job):
 
 # Three descriptors at most, so the key is read from a standard descriptor,
 # which blocks; another reader of the terminal, with VMIN 1, takes each key
-# between the wait's poll() and its read (longadd slowed down, so that it
-# does), alone, so that nothing else holds the test up meanwhile. The wait
+# between the wait's poll() and its read: the calls the wait makes there
+# (the signal mask, the terminal's ioctls) are each held up by strace for
+# long, the rest not, so that the dialogue before runs at its pace. The wait
 # must never be left asleep in a read() with its signals held, where SIGTERM
 # would stay pending until the next byte: tried again and again, then
 # SIGTERM ends it, the mode given back. The same with /dev/tty, which the
 # wait opens without blocking.
-# So that the other reader, late on a busy machine, still comes first; under
-# qemu-user, which strace slows down as a whole, less does.
-TAKEN_SLOWED_US = 20000 if UNDER_QEMU else 50000
+TAKEN_DELAY_US = 100000
+TAKEN_CALLS = "rt_sigprocmask,ioctl"
+TAKEN_UNDER_QEMU = "under qemu-user the calls held up are the emulator's too, many for each of longadd's"
 
 
 def asleep_with_signals_held(pid):
@@ -304,7 +305,7 @@ def another_reader_takes_the_key(terminal, job):
     termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
     for attempt in range(1, 9):
         terminal.type(b"x")
-        time.sleep(TAKEN_SLOWED_US / 4e6)  # the wait past its poll(), in the next system call's delay
+        time.sleep(TAKEN_DELAY_US / 4e6)  # the wait past its poll(), held up in the calls before its read
         if not select.select([terminal.slave], [], [], 1)[0] or os.read(terminal.slave, 16) != b"x":
             return ["the other reader did not get the key"]
         time.sleep(0.1)
@@ -680,8 +681,8 @@ CASES = [
          functools.partial(ended_when_brought_back, number=signal.SIGVTALRM, shell_mode_of=raw_but_vtime),
          -signal.SIGVTALRM, mode_after=lambda terminal: terminal.shell_set),
     Case("another reader takes the key between the wait's poll and its read: it does not block there, so SIGTERM "
-         "ends it, the mode given back", another_reader_takes_the_key, -signal.SIGTERM, slowed_us=TAKEN_SLOWED_US,
-         alone=True),
+         "ends it, the mode given back", another_reader_takes_the_key, -signal.SIGTERM, slowed_us=TAKEN_DELAY_US,
+         slowed_calls=TAKEN_CALLS, alone=True, native_only=TAKEN_UNDER_QEMU),
     Case("SIGTTOU ignored, Ctrl+Z, bg, fg, then SIGTTIN: its handler is back, the terminal given back at the stop",
          background_read_stop_then_ttin, 0, ignored=("TTOU",)),
     Case("SIGURG during the wait neither ends it nor loses the key", urgent_data_signals, 0),
@@ -693,7 +694,8 @@ CASES = [
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
          stop_and_continue, 0, descriptors=3),
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
-         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=TAKEN_SLOWED_US, alone=True),
+         another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=TAKEN_DELAY_US,
+         slowed_calls=TAKEN_CALLS, alone=True, native_only=TAKEN_UNDER_QEMU),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 
@@ -715,6 +717,9 @@ if __name__ == "__main__":
         elif UNDER_QEMU and case.sends in QEMU_UNDELIVERED:
             skipped.append(case)
             skip(case.name, QEMU_UNDELIVERED[case.sends])
+        elif UNDER_QEMU and case.native_only:
+            skipped.append(case)
+            skip(case.name, case.native_only)
         elif case.slowed_us and not shutil.which("strace"):
             skipped.append(case)
             skip(case.name, "slowing longadd down needs strace")

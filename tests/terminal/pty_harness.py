@@ -116,12 +116,12 @@ class Job:
     """longadd started by job_shell.py on the terminal."""
 
     def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=LONGADD, blocked=(),
-                 stay=False, environment=None):
+                 slowed_calls="all", stay=False, environment=None):
         options = (["--background", background_input] if background_input is not None else []) + \
                   (["--stay"] if stay else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)] + \
                   [argument for name in blocked for argument in ("--block", name)]
-        command = slowed(list(command), slowed_us) if slowed_us else list(command)
+        command = slowed(list(command), slowed_us, slowed_calls) if slowed_us else list(command)
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True,
                                       env=environment)
@@ -236,6 +236,8 @@ class Case:
     mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
     typed_on: bool = False  # the ending types on after the end, so its echo is on the screen
     slowed_us: int = 0  # run under strace, every system call delayed by this long
+    slowed_calls: str = "all"  # or only these, as strace's -e inject names them
+    native_only: str = ""  # why the row cannot run under qemu-user, if it cannot
     left_for_shell: bytes = b""  # what the terminal's input holds at the end
     command: tuple = LONGADD  # how the job is started
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
@@ -254,8 +256,8 @@ def run_case(case):
     terminal = Terminal(case.locked_lflag, case.mode_at_start)
     # A sanitized build's leak check needs descriptors of its own at the end.
     environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if case.descriptors else None
-    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, command=case.command, blocked=case.blocked,
-              environment=environment)
+    job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, slowed_calls=case.slowed_calls,
+              command=case.command, blocked=case.blocked, environment=environment)
     problems = []
     try:
         if case.typed_ahead:
