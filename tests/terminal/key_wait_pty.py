@@ -19,6 +19,7 @@ what they stand on (the pseudo-terminal, the playing shell, the modes
 compared, the time limits, running a row) is in pty_harness.py.
 """
 import concurrent.futures
+import contextlib
 import functools
 import os
 import random
@@ -173,7 +174,10 @@ def raw_but_vtime(terminal, raw_mode):
 TYPED_AFTER_CONTINUE = b"echo RESUMED\r"
 
 
-def stopped_while_discarding(terminal, job):
+@contextlib.contextmanager
+def a_key_then_a_paste_that_never_pauses(terminal):
+    """In the with block: a key, then a byte every 2 ms from a thread of its own, 150 ms into it already,
+    well within the discarding's second."""
     typing = threading.Event()
     typing.set()
 
@@ -185,11 +189,18 @@ def stopped_while_discarding(terminal, job):
     paster = threading.Thread(target=keep_pasting)
     terminal.type(b"x")
     paster.start()
-    time.sleep(0.15)  # well within the discarding's second
-    job.signal(signal.SIGTSTP)
-    stopped = job.stopped()
-    typing.clear()
-    paster.join()
+    time.sleep(0.15)
+    try:
+        yield
+    finally:
+        typing.clear()
+        paster.join()
+
+
+def stopped_while_discarding(terminal, job):
+    with a_key_then_a_paste_that_never_pauses(terminal):
+        job.signal(signal.SIGTSTP)
+        stopped = job.stopped()
     if not stopped:
         return [f"SIGTSTP did not stop it while discarding: {job.state()}"]
     problems = [] if terminal.mode() == terminal.mode_before else ["stopped with the terminal not given back"]
@@ -343,21 +354,8 @@ def background_read_stop_then_ttin(terminal, job):
 # mode alone (raw), then bg: the mode is still owed, so it stops for the
 # terminal as before the key, and fg gives the mode back.
 def stopped_while_discarding_then_bg(terminal, job):
-    typing = threading.Event()
-    typing.set()
-
-    def keep_pasting():
-        while typing.is_set():
-            terminal.type(b"a")
-            time.sleep(0.002)
-
-    paster = threading.Thread(target=keep_pasting)
-    terminal.type(b"x")
-    paster.start()
-    time.sleep(0.15)  # well within the discarding's second
-    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
-    typing.clear()
-    paster.join()
+    with a_key_then_a_paste_that_never_pauses(terminal):
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
     if problems:
         return problems
     terminal.unread_input()  # what the paste left, as the shell would read it

@@ -101,19 +101,25 @@ suite_contents() {
   python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
           --zip build/windows/packages --install build/install
 }
-# One ARM machine with a .deb: its static build and suite under qemu-user, a
-# shorter stress, its .tar.gz, then the .deb and Debian's checks.
-arm_machine() {
-  local row=$1 machine triplet qemu uname_machine emulator
-  read -r machine triplet qemu uname_machine <<<"$row"
-  emulator="$qemu -L /usr/$triplet"
-  echo "check: $machine, the static build and its suite under $qemu"
+# An ARM machine's static build, its suite and a shorter stress under the
+# emulator given, and its .tar.gz.
+arm_static_build() {
+  local machine=$1 emulator=$2
   cmake --preset "$machine" -DLONGADD_TESTS=ON
   cmake --build --preset "$machine"
   run_ctest --preset "$machine"
   rm -rf "build/$machine/packages"
   (cd "build/$machine" && cpack >/dev/null)
   python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
+}
+# One ARM machine with a .deb: its static build as above, then the .deb and
+# Debian's checks.
+arm_machine() {
+  local row=$1 machine triplet qemu uname_machine emulator
+  read -r machine triplet qemu uname_machine <<<"$row"
+  emulator="$qemu -L /usr/$triplet"
+  echo "check: $machine, the static build and its suite under $qemu"
+  arm_static_build "$machine" "$emulator"
   echo "check: $machine, the .deb"
   rm -rf "build/deb-$machine"
   cmake --workflow --preset "deb-$machine" >/dev/null
@@ -156,12 +162,7 @@ arm_static_machine() {
   read -r machine triplet qemu uname_machine cpu <<<"$1"
   emulator="$qemu -cpu $cpu -L /usr/$triplet"
   echo "check: $machine, the static build and its suite under $qemu on an $cpu"
-  cmake --preset "$machine" -DLONGADD_TESTS=ON
-  cmake --build --preset "$machine"
-  run_ctest --preset "$machine"
-  rm -rf "build/$machine/packages"
-  (cd "build/$machine" && cpack >/dev/null)
-  python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
+  arm_static_build "$machine" "$emulator"
   python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages"
 }
 # Each machine is a build folder of its own: side by side where there are
