@@ -105,16 +105,15 @@ def end_by_signal(number, frame):
     sys.exit(128 + number)
 
 
-def end_with_the_runner():
-    """However the runner ends (a time limit, Ctrl+C, its parent killed, even SIGKILL), the kernel sends this
-    worker SIGTERM, which ends it through its finally: its wineserver ends, and every program of its prefix
-    with it, a hung longadd.exe and wine's services included."""
-    for each in ENDING_SIGNALS:
-        signal.signal(each, end_by_signal)
+def end_with_the_parent(parent):
+    """However its parent ends (a time limit, Ctrl+C, killed, even by SIGKILL), the kernel sends this process
+    SIGTERM, which ends it through its finally blocks: the runner's end its workers, a worker's its wineserver
+    and every program of its prefix with it, a hung longadd.exe and wine's services included. parent: the
+    process that started this one, as known from outside, for a parent that ended before the request."""
     if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM) != 0:
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_PDEATHSIG)")
-    if os.getppid() != int(os.environ["LONGADD_INSTALLER_RUNNER"]):
-        sys.exit(1)  # the runner ended before the request was made
+    if os.getppid() != parent:
+        sys.exit("windows_installer.py: its parent ended as it started")
 
 
 def worker(installer, jobs_file, number, others):
@@ -124,7 +123,7 @@ def worker(installer, jobs_file, number, others):
     for other in others:
         name, release, path = other.split("=", 2)
         OTHER_RELEASES[name] = (release, path)
-    end_with_the_runner()
+    signal.signal(signal.SIGINT, end_by_signal)  # in a session of its own: only sent on purpose
     results = []
     try:
         # A server that outlives each wine call, so that none waits for the last one to go; it ends a minute
@@ -232,10 +231,8 @@ def main(only):
 if __name__ == "__main__":
     for ending in ENDING_SIGNALS[:2]:  # SIGINT ends it as KeyboardInterrupt, through the same finally blocks
         signal.signal(ending, end_by_signal)
-    # Its own parent (ctest) killed, it ends too, its workers with it.
-    parent = os.getppid()
-    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM) != 0 or os.getppid() != parent:
-        sys.exit("windows_installer.py: its parent ended as it started")
+    # The runner's parent is ctest's, or whoever started it; a worker's the runner, which names itself.
+    end_with_the_parent(int(os.environ.get("LONGADD_INSTALLER_RUNNER", os.getppid())))
     if sys.argv[13:14] == ["--worker"]:
         finish(worker(sys.argv[14], sys.argv[15], int(sys.argv[16]), sys.argv[17:]))
     only = set(sys.argv[14:]) if sys.argv[13:14] == ["--only"] else set()
