@@ -6,6 +6,7 @@ must end with it, within seconds.
     installer_ended_from_outside.py ARGUMENTS...    (those of windows_installer.py)
 """
 import concurrent.futures
+import glob
 import ntpath
 import os
 import re
@@ -22,40 +23,43 @@ from report import finish, outcome
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIMIT = 15  # seconds
+# The line while_running reports once longadd.exe has ended, after the moment the test is ended at: in a
+# worker's log (which a killed runner leaves), it shows that the case went on after its runner was killed.
+CASE_WENT_ON = "once it has ended, the uninstall goes through"
 ENDINGS = [("SIGTERM, as ctest's time limit and kill send it", signal.SIGTERM),
            ("SIGINT, as Ctrl+C sends it", signal.SIGINT),
            ("SIGKILL, which the test cannot catch", signal.SIGKILL)]
 
 
-def started_by(runner):
+def marked_by(runner):
     """The processes the runner's workers started, found by the mark each worker hands on in its environment;
-    each as its command line's words."""
-    mark = f"LONGADD_INSTALLER_RUNNER={runner}\0".encode()
+    each as its environment's variables and its command line's words."""
+    mark = f"LONGADD_INSTALLER_RUNNER={runner}".encode()
     found = []
     for entry in os.listdir("/proc"):
         try:
             with open(f"/proc/{entry}/environ", "rb") as file:
-                if mark not in file.read():
-                    continue
+                variables = file.read().split(b"\0")
+            if mark not in variables:
+                continue
             with open(f"/proc/{entry}/cmdline", "rb") as file:
-                found.append(file.read().decode(errors="replace").split("\0"))
+                found.append((variables, file.read().decode(errors="replace").split("\0")))
         except OSError:
             continue  # gone, or not a process
     return found
 
 
+def started_by(runner):
+    """The command lines of the processes the runner's workers started, each as its words."""
+    return [words for variables, words in marked_by(runner)]
+
+
 def work_folder(runner):
     """The runner's own folder, which holds its workers' prefixes: from a worker's WINEPREFIX."""
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as file:
-                variables = file.read().split(b"\0")
-        except OSError:
-            continue
-        if f"LONGADD_INSTALLER_RUNNER={runner}".encode() in variables:
-            for variable in variables:
-                if found := re.fullmatch(rb"WINEPREFIX=(.*)/prefix-\d+", variable):
-                    return os.fsdecode(found.group(1))
+    for variables, words in marked_by(runner):
+        for variable in variables:
+            if found := re.fullmatch(rb"WINEPREFIX=(.*)/prefix-\d+", variable):
+                return os.fsdecode(found.group(1))
     return None
 
 
@@ -84,6 +88,10 @@ def ended_by(name, number):
             runner.wait()
     if number != signal.SIGKILL and work and os.path.exists(work):
         problems.append(f"its folder {work} is left behind")
+    for log in glob.glob(os.path.join(work or "", "worker-*.log")):
+        with open(log, errors="replace") as file:
+            if CASE_WENT_ON in file.read():
+                problems.append(f"its case went on after the runner was ended: {os.path.basename(log)}")
     if work:
         shutil.rmtree(work, ignore_errors=True)  # what a killed runner could not remove
     return outcome(f"ended by {name}: nothing of it runs on", problems)
