@@ -3,7 +3,7 @@
 # - the .zip's times made the same in every time zone, from SOURCE_DATE_EPOCH;
 # - the .tar.gz rewritten as users unpack it: every entry owned by root (0/0,
 #   numeric), whoever the builder is, in name order, with the one time. The
-#   modes are fixed already (staged_modes.cmake);
+#   modes are fixed already (staged_files.cmake);
 # - the .deb's three members 0644 as dpkg-deb writes them: CPack takes their
 #   modes from temporary files made under the builder's umask.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
