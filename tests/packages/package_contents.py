@@ -4,7 +4,10 @@ exactly what a user installs, stripped, and nothing that belongs to another
 platform: each Linux package is named for the machine it was built for,
 says so, and holds a program for that machine.
 
-    package_contents.py [--machine MACHINE] --tgz DIR --deb DIR [--zip DIR] [--install TREE]
+    package_contents.py [--machine MACHINE] --tgz DIR [--deb DIR] [--rpm DIR] [--zip DIR] [--install TREE]
+
+The .rpm is built from the .deb's build: its program and man page must be
+the .deb's, byte for byte.
 
 MACHINE is the target's, as uname -m names it (x86_64, aarch64, armv7l); by
 default this machine's.
@@ -13,6 +16,7 @@ import argparse
 import glob
 import io
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -22,19 +26,24 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
-from machines import DEBIAN_NAMES, ELF_MACHINES
+from machines import DEBIAN_NAMES, ELF_MACHINES, RPM_NAMES
 from report import finish, outcome
 
 LARGEST_EXE = 64 * 1024
 PORTABLE_FILES = {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE"}
 DEB_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/copyright",
              "usr/share/doc/longadd/changelog.gz"}
+RPM_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/README.md",
+             "usr/share/licenses/longadd/LICENSE"}
+# What rpm may find that longadd needs: the C library and its loader, and
+# rpm's own features of the package format.
+RPM_REQUIRES = re.compile(r"(libc\.so\.6|ld-linux-[a-z0-9-]+\.so\.[0-9])(\(\S*\))?(\(64bit\))?|rtld\(GNU_HASH\)|rpmlib\(.*")
 WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(DEBIAN_NAMES))
 arguments.add_argument("--tgz", required=True)
-for flag in ("--deb", "--zip", "--install"):  # a machine with no .deb (ARMv6) has the .tar.gz alone
+for flag in ("--deb", "--rpm", "--zip", "--install"):  # a machine with no .deb (ARMv6) has the .tar.gz alone
     arguments.add_argument(flag)
 options = arguments.parse_args()
 DEB_ARCHITECTURE, ELF_MACHINE = DEBIAN_NAMES[options.machine], ELF_MACHINES[options.machine]
@@ -71,6 +80,24 @@ def deb_files(path):
     with tempfile.TemporaryDirectory() as unpacked:
         subprocess.run(["dpkg-deb", "-x", path, unpacked], check=True)
         return tree_files(unpacked)
+
+
+def rpm_archive(path):
+    """An .rpm's files as a tar archive, as rpm2archive writes it."""
+    with open(path, "rb") as package:
+        data = subprocess.run(["rpm2archive", "-"], stdin=package, capture_output=True, check=True).stdout
+    return tarfile.open(fileobj=io.BytesIO(data))
+
+
+def rpm_files(path):
+    with rpm_archive(path) as archive:
+        return {member.name.lstrip("./"): archive.extractfile(member).read()
+                for member in archive.getmembers() if member.isfile()}
+
+
+def rpm_query(path, query_format):
+    return subprocess.run(["rpm", "-qp", "--queryformat", query_format, path], capture_output=True, text=True,
+                          check=True).stdout
 
 
 class Package:
@@ -133,6 +160,9 @@ def windows_text(package):
 
 def tar_members(path):
     """The entries of an archive, or of a .deb's files, as tarfile sees them."""
+    if path.endswith(".rpm"):
+        with rpm_archive(path) as archive:
+            return archive.getmembers()
     if path.endswith(".deb"):
         data = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True, check=True).stdout
         with tarfile.open(fileobj=io.BytesIO(data)) as archive:
@@ -184,6 +214,43 @@ def deb_for_its_machine():
     return outcome(f"the .deb is for {DEB_ARCHITECTURE}: name, Architecture, Depends", problems)
 
 
+def rpm_for_its_machine():
+    """Named and labelled with rpm's name for the machine; its Requires as rpm
+    found them in the program: the C library alone."""
+    architecture = RPM_NAMES.get(options.machine)
+    if not rpm_package.path or not architecture:
+        return outcome(f"the .rpm is for {architecture}", ["not found" if architecture else "no .rpm for this machine"])
+    name = os.path.basename(rpm_package.path)
+    problems = [] if re.fullmatch(rf"longadd-[0-9.]+-1\.{architecture}\.rpm", name) else [f"its name is {name!r}"]
+    arch = rpm_query(rpm_package.path, "%{ARCH}")
+    if arch != architecture:
+        problems.append(f"its Architecture is {arch!r}")
+    requires = rpm_query(rpm_package.path, "[%{REQUIRENAME}\n]").split()
+    if not any(need.startswith("libc.so.6(GLIBC_") for need in requires):
+        problems.append(f"it does not require the C library's versions: {requires}")
+    problems += [f"it requires {need!r}" for need in requires if not RPM_REQUIRES.fullmatch(need)]
+    return outcome(f"the .rpm is for {architecture}: name, Architecture, Requires", problems)
+
+
+def rpm_marks():
+    """The licence marked as a licence file, the README and the man page as
+    documents, which rpm --excludedocs leaves out; nothing else marked."""
+    flags = dict(line.split(" ", 1)[::-1] for line in
+                 rpm_query(rpm_package.path, "[%{FILEFLAGS:fflags} %{FILENAMES}\n]").splitlines()
+                 if " " in line) if rpm_package.path else {}
+    wanted = {"/usr/share/licenses/longadd/LICENSE": "l", "/usr/share/doc/longadd/README.md": "d",
+              "/usr/share/man/man1/longadd.1.gz": "d"}
+    problems = [f"{path} is marked {flags.get(path, '')!r}, not {wanted.get(path, '')!r}"
+                for path in sorted(set(flags) | set(wanted)) if flags.get(path, "") != wanted.get(path, "")]
+    return outcome("the .rpm marks its licence as one, its README and man page as documents", problems or
+                   ([] if rpm_package.path else ["not found"]))
+
+
+def same_as_the_debs(paths):
+    problems = [f"{path} differs" for path in paths if rpm_package.files.get(path) != deb.files.get(path)]
+    return outcome(f"the .rpm's {' and '.join(paths)} are the .deb's, byte for byte", problems)
+
+
 def program_for_its_machine(package, path):
     data = package.files.get(path)
     if data is None:
@@ -212,6 +279,17 @@ if options.deb:
         as_users_unpack_it(deb),
         stripped_elf(deb, "usr/bin/longadd"),
     ]
+if options.rpm:
+    rpm_package = Package("the .rpm", only(os.path.join(options.rpm, "*.rpm")), rpm_files)
+    results += [
+        holds_exactly(rpm_package, RPM_FILES),
+        rpm_for_its_machine(),
+        rpm_marks(),
+        as_users_unpack_it(rpm_package),
+        stripped_elf(rpm_package, "usr/bin/longadd"),
+    ]
+    if options.deb:
+        results.append(same_as_the_debs(["usr/bin/longadd", "usr/share/man/man1/longadd.1.gz"]))
 if options.install:
     installed = Package("the stripped install", options.install, tree_files)
     results += [holds_exactly(installed, PORTABLE_FILES), stripped_elf(installed, "bin/longadd")]

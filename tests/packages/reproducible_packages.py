@@ -31,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
-from machines import DEBIAN_NAMES
+from machines import DEBIAN_NAMES, RPM_NAMES
 from report import finish, outcome
 
 source_dir, work_dir = sys.argv[1], sys.argv[2]
@@ -41,12 +41,14 @@ VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
 # OUT_DIR, and the programs inside them, from the build folders.
 PACKAGES = [name for static, machine in (("release", os.uname().machine), ("arm64", "aarch64"), ("armhf", "armv7l"))
             for name in (f"longadd-{VERSION}-linux-{machine}.tar.gz", f"longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
+           [f"longadd-{VERSION}-1.{RPM_NAMES[machine]}.rpm" for machine in (os.uname().machine, "aarch64")] + \
            [f"longadd-{VERSION}-linux-armv6l.tar.gz",  # no .deb: Debian's armel is ARMv5, not the Pi's
             f"longadd-{VERSION}-Windows.zip", f"longadd-{VERSION}-Windows.exe"]
 SHIPPED = [f"out/{name}" for name in PACKAGES] + \
           ["build/release/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/armv6/longadd",
            "build/windows/longadd.exe"]
 HOST_TGZ = f"out/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
+HOST_RPM = f"out/longadd-{VERSION}-1.{RPM_NAMES[os.uname().machine]}.rpm"
 BUILD_FILES = ["packaging/build_release_files.sh", ".", "out"]
 
 
@@ -106,8 +108,15 @@ def packed_at_commit_time(folder):
     commit_time = int(run(["git", "log", "-1", "--format=%ct"], cwd=source_dir))
     with tarfile.open(os.path.join(folder, HOST_TGZ)) as archive:
         times = {member.mtime for member in archive.getmembers()}
-    return outcome("the .tar.gz's files carry the commit's time, not the clock's",
-                   [] if times == {commit_time} else [f"times {sorted(times)}, the commit's {commit_time}"])
+    rpm = os.path.join(folder, HOST_RPM)
+    build_time, build_host = run(["rpm", "-qp", "--queryformat", "%{BUILDTIME} %{BUILDHOST}", rpm]).split()
+    rpm_times = {int(word) for word in run(["rpm", "-qp", "--queryformat", "[%{FILEMTIMES}\n]", rpm]).split()}
+    return [outcome("the .tar.gz's files carry the commit's time, not the clock's",
+                    [] if times == {commit_time} else [f"times {sorted(times)}, the commit's {commit_time}"]),
+            outcome("the .rpm's build time and files carry the commit's time, and one build host's name",
+                    [] if rpm_times == {commit_time} and int(build_time) == commit_time and build_host == "reproducible"
+                    else [f"built {build_time} on {build_host}, its files' times {sorted(rpm_times)}, "
+                          f"the commit's {commit_time}"])]
 
 
 def released(folder):
@@ -233,7 +242,7 @@ try:
                         differences(os.path.join(first, name), os.path.join(second, name))) for name in SHIPPED]
                + [outcome(f"{name} is the same when built by {builder} under umask 077",
                           differences(os.path.join(first, name), os.path.join(third, name))) for name in SHIPPED]
-               + [packed_at_commit_time(first)] + release_results
+               + packed_at_commit_time(first) + release_results
                + [outcome(f"{name} from ./release is the build's",
                           differences(os.path.join(first, "out", name), os.path.join(dist, name))) for name in PACKAGES])
 finally:

@@ -50,6 +50,11 @@ make_deb() {
   rm -rf build/deb
   cmake --workflow --preset deb >/dev/null
 }
+# The .rpm, from the .deb's build.
+make_rpm() {
+  needs deb
+  cpack --preset rpm >/dev/null
+}
 make_windows_packages() {
   needs windows_build
   rm -rf build/windows/packages

@@ -15,6 +15,7 @@ declare -A package_sets=(
   [windows]="g++-mingw-w64-x86-64 wine wine64 tmux nsis librsvg2-bin icoutils strip-nondeterminism"
   [signing]="osslsigncode openssl"
   [deb]="dpkg-dev lintian devscripts"
+  [rpm]="rpm rpm2cpio rpmlint"                     # rpmbuild, rpm2archive, and the .rpm's checks
   [man]="mandoc"
   [compare]="diffoscope-minimal"
   [signature]="minisign"                           # SHA256SUMS signed and verified

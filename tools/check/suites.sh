@@ -89,6 +89,20 @@ suite_deb() {
   python3 tests/program/end_to_end.py --homepage-file build/deb/src/homepage.txt build/deb/longadd
   debian_checks build/deb "$(dpkg --print-architecture)"
 }
+# An .rpm made in BUILD: rpmlint with Fedora's settings where its own
+# differ (packaging/rpmlint.toml), any message failing; then installed into
+# a scratch root, run there through EMULATOR (none for this machine's) and
+# erased.
+rpm_checks() {
+  local build=$1 emulator=${2:-}
+  rpmlint --strict -c packaging/rpmlint.toml "$build/packages/"*.rpm
+  python3 tests/packages/rpm_install.py --emulator "$emulator" --homepage-file "$build/src/homepage.txt" \
+          "$build/packages/"*.rpm
+}
+suite_rpm() {
+  needs rpm
+  rpm_checks build/deb
+}
 suite_deb_instructions() {
   needs deb bench_deb_build
   bench/instructions.sh build/deb/longadd build/bench-deb/bench/instruction_floor --check-ratio
@@ -97,9 +111,9 @@ suite_windows_packages() {
   needs windows_packages
 }
 suite_contents() {
-  needs linux_packages deb windows_packages
+  needs linux_packages deb rpm windows_packages
   python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
-          --zip build/windows/packages --install build/install
+          --rpm build/deb/packages --zip build/windows/packages --install build/install
 }
 # An ARM machine's static build, its suite and a shorter stress under the
 # emulator given, and its .tar.gz.
@@ -113,7 +127,7 @@ arm_static_build() {
   python3 tests/terminal/key_wait_stress.py "build/$machine/longadd" --emulator "$emulator" --seconds 15
 }
 # One ARM machine with a .deb: its static build as above, then the .deb and
-# Debian's checks.
+# Debian's checks; arm64 has an .rpm too, from the same build.
 arm_machine() {
   local row=$1 machine triplet qemu uname_machine emulator
   read -r machine triplet qemu uname_machine <<<"$row"
@@ -123,11 +137,20 @@ arm_machine() {
   echo "check: $machine, the .deb"
   rm -rf "build/deb-$machine"
   cmake --workflow --preset "deb-$machine" >/dev/null
+  local rpm_folder=()
+  if [ "$machine" = arm64 ]; then
+    cpack --preset "rpm-$machine" >/dev/null
+    rpm_folder=(--rpm "build/deb-$machine/packages")
+  fi
   python3 tests/program/end_to_end.py --emulator "$emulator" --homepage-file "build/deb-$machine/src/homepage.txt" \
           "build/deb-$machine/longadd"
   python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
-          --deb "build/deb-$machine/packages"
+          --deb "build/deb-$machine/packages" "${rpm_folder[@]}"
   debian_checks "build/deb-$machine" "$machine"
+  if [ "$machine" = arm64 ]; then
+    echo "check: $machine, the .rpm"
+    rpm_checks "build/deb-$machine" "$emulator"
+  fi
   if [ "$machine" = armhf ]; then
     # Large-file support, which lintian looks for on a 32-bit system: no
     # file call without its 64-bit offsets.
