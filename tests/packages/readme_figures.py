@@ -46,7 +46,8 @@ def kib(size):
     return (size + 512) // 1024
 
 
-# What each size figure names, and how large that file is as shipped.
+# What each size figure names, and how large that file is as shipped. The
+# .rpm is made from the .deb's build, into its folder.
 zip_file = only(os.path.join(zip_dir, "longadd-*-Windows.zip"))
 with zipfile.ZipFile(zip_file) as archive:
     exe_size = next(item.file_size for item in archive.infolist() if item.filename.endswith("/longadd.exe"))
@@ -65,9 +66,11 @@ sizes = {
     "the .tar.gz's static longadd": static_size,
     "the .deb": os.path.getsize(deb_file),
     "the .deb's longadd": dynamic_size,
+    "the .rpm": os.path.getsize(only(os.path.join(deb_dir, f"longadd-*.{os.uname().machine}.rpm"))),
 }
 written = one(r"`longadd.exe` (\d+), the installer (\d+), the \.zip (\d+), the \.tar\.gz (\d+) "
-              r"\(its static `longadd` (\d+)\), the \.deb (\d+) \(its `longadd` (\d+)\)", "the sizes")
+              r"\(its static `longadd` (\d+)\), the \.deb (\d+) \(its `longadd` (\d+)\), the \.rpm (\d+)",
+              "the sizes")
 results = []
 for (name, size), figure in zip(sizes.items(), written):
     results.append(outcome(f"the README's size of {name}: {figure} KiB",

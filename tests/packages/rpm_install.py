@@ -9,7 +9,8 @@ nothing of it may be left.
 The root holds the folders every system has (on an RPM system its
 filesystem package owns them), which erasing must leave, and nothing else.
 --nodeps: it has no C library installed as a package. The Requires that rpm
-found are checked by package_contents.py.
+found are checked by package_contents.py. Another machine's package is
+installed with --ignorearch, as on its own machine.
 """
 import argparse
 import os
@@ -62,7 +63,8 @@ def main():
         before = paths_under(root)
         if done.returncode != 0:
             return [outcome("a scratch root's rpm database made", [failed("rpm --initdb", done)])]
-        done = rpm(root, "-i", "--nodeps", package)
+        foreign = [] if name.endswith("." + os.uname().machine) else ["--ignorearch"]
+        done = rpm(root, "-i", "--nodeps", *foreign, package)
         problems = [failed("rpm -i", done)] if done.returncode != 0 else []
         if not problems:
             queried = rpm(root, "-q", "longadd")

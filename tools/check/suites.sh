@@ -222,7 +222,7 @@ suite_reproducible() {
   python3 tests/packages/reproducible_packages.py "$PWD" "$PWD/build/reproducible"
 }
 suite_figures() {
-  needs release_build bench_build linux_packages deb bench_deb_build windows_packages
+  needs release_build bench_build linux_packages deb rpm bench_deb_build windows_packages
   python3 tests/packages/readme_figures.py README.md build/windows/packages build/release/packages \
           build/deb/packages build/release/longadd build/bench/bench/instruction_floor \
           build/deb/longadd build/bench-deb/bench/instruction_floor
