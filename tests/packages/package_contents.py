@@ -5,9 +5,11 @@ platform: each Linux package is named for the machine it was built for,
 says so, and holds a program for that machine.
 
     package_contents.py [--machine MACHINE] --tgz DIR [--deb DIR] [--rpm DIR] [--zip DIR] [--install TREE]
+                        [--readme README.md]
 
 The .rpm is built from the .deb's build: its program and man page must be
-the .deb's, byte for byte.
+the .deb's, byte for byte. With --readme, the lowest C library the README
+says each needs must be the one its Depends and Requires name.
 
 MACHINE is the target's, as uname -m names it (x86_64, aarch64, armv7l); by
 default this machine's.
@@ -43,7 +45,7 @@ WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
 arguments = argparse.ArgumentParser()
 arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(DEBIAN_NAMES))
 arguments.add_argument("--tgz", required=True)
-for flag in ("--deb", "--rpm", "--zip", "--install"):  # a machine with no .deb (ARMv6) has the .tar.gz alone
+for flag in ("--deb", "--rpm", "--zip", "--install", "--readme"):  # a machine with no .deb (ARMv6) has the .tar.gz alone
     arguments.add_argument(flag)
 options = arguments.parse_args()
 DEB_ARCHITECTURE, ELF_MACHINE = DEBIAN_NAMES[options.machine], ELF_MACHINES[options.machine]
@@ -251,6 +253,34 @@ def same_as_the_debs(paths):
     return outcome(f"the .rpm's {' and '.join(paths)} are the .deb's, byte for byte", problems)
 
 
+def glibc_version(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def lowest_c_library_said():
+    """The README's "`libc6 (>= X)`" is the .deb's Depends, and its "The .rpm needs glibc X or later" the
+    highest of the C library's versions the .rpm requires."""
+    with open(options.readme, encoding="utf-8") as file:
+        text = " ".join(file.read().split())
+    problems = []
+    said = re.search(r"`libc6 \(>= ([0-9.]+)\)`", text)
+    if options.deb:
+        depends = [part.strip() for part in deb_control().get("Depends", "").split(",")]
+        libc = next((part for part in depends if part.startswith("libc6 ")), None)
+        if not said or libc != f"libc6 (>= {said.group(1)})":
+            problems.append(f"the README says {said.group(0) if said else 'no libc6 version'}; "
+                            f"the .deb depends on {libc}")
+    said = re.search(r"The \.rpm needs glibc ([0-9.]+) or later", text)
+    if options.rpm and rpm_package.path:
+        versions = re.findall(r"^libc\.so\.6\(GLIBC_([0-9.]+)\)", rpm_query(rpm_package.path, "[%{REQUIRENAME}\n]"),
+                              re.MULTILINE)
+        highest = ".".join(map(str, max(map(glibc_version, versions)))) if versions else None
+        if not said or said.group(1) != highest:
+            problems.append(f"the README says {said.group(0) if said else 'no glibc version for the .rpm'}; "
+                            f"the .rpm requires glibc {highest}")
+    return outcome("the lowest C library the README names for the .deb and the .rpm is theirs", problems)
+
+
 def program_for_its_machine(package, path):
     data = package.files.get(path)
     if data is None:
@@ -290,6 +320,8 @@ if options.rpm:
     ]
     if options.deb:
         results.append(same_as_the_debs(["usr/bin/longadd", "usr/share/man/man1/longadd.1.gz"]))
+if options.readme:
+    results.append(lowest_c_library_said())
 if options.install:
     installed = Package("the stripped install", options.install, tree_files)
     results += [holds_exactly(installed, PORTABLE_FILES), stripped_elf(installed, "bin/longadd")]

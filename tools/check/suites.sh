@@ -113,7 +113,7 @@ suite_windows_packages() {
 suite_contents() {
   needs linux_packages deb rpm windows_packages
   python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
-          --rpm build/deb/packages --zip build/windows/packages --install build/install
+          --rpm build/deb/packages --zip build/windows/packages --install build/install --readme README.md
 }
 # An ARM machine's static build, its suite and a shorter stress under the
 # emulator given, and its .tar.gz.
@@ -145,7 +145,7 @@ arm_machine() {
   python3 tests/program/end_to_end.py --emulator "$emulator" --homepage-file "build/deb-$machine/src/homepage.txt" \
           "build/deb-$machine/longadd"
   python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
-          --deb "build/deb-$machine/packages" "${rpm_folder[@]}"
+          --deb "build/deb-$machine/packages" "${rpm_folder[@]}" --readme README.md
   debian_checks "build/deb-$machine" "$machine"
   if [ "$machine" = arm64 ]; then
     echo "check: $machine, the .rpm"
