@@ -249,7 +249,15 @@ bool take_terminal()
             // Stopped between the check and the change, and now in the
             // background (SIGTTOU ignored lets the change through): the mode
             // found goes back at once, and the background is waited out.
-            tcsetattr(tty_fd, TCSANOW, &current);
+            // Stopped after the change instead, the kernel refuses that from
+            // the background (it stops the process by SIGTTOU, and the call
+            // fails): the raw mode stays on the terminal, held and owed, as
+            // after any stop while held.
+            if (tcsetattr(tty_fd, TCSANOW, &current) != 0) {
+                taken_before = true;
+                holds_terminal = 1;
+                continued = 1;
+            }
             unblock(before);
             continue;
         }

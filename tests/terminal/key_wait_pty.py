@@ -227,11 +227,12 @@ AIMING_SECONDS = 8.0
 MEASURED_TRIES = 10
 
 
-def aimed_at_raw_mode(terminal, job, low, high, after_the_stop):
+def aimed_at_raw_mode(terminal, job, low, high, after_the_stop, shell_sets_mode=True):
     """Over and over until the time is up: SIGSTOP, the shell's mode, fg, and, once the first tries have
     measured how long after the continue raw mode comes, a SIGSTOP at a random moment between low and high
-    times that, the shell's mode put back again, then after_the_stop(try), which gives the problems it saw
-    and leaves the job waiting in the foreground. At the end a key."""
+    times that, the shell's mode put back again (or, without shell_sets_mode, the mode left as it is), then
+    after_the_stop(try), which gives the problems it saw and leaves the job waiting in the foreground. At
+    the end a key."""
     deadline = time.monotonic() + AIMING_SECONDS
     tries = 0
     took = []  # from the continue to raw mode, in the measured tries
@@ -249,7 +250,7 @@ def aimed_at_raw_mode(terminal, job, low, high, after_the_stop):
         aim = continued + random.uniform(low, high) * sorted(took)[len(took) // 2]
         while time.perf_counter() < aim:
             pass
-        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True) or after_the_stop(tries)
+        problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode) or after_the_stop(tries)
         if problems:
             return problems
     terminal.type(b"x")
@@ -267,6 +268,35 @@ def stopped_between_check_and_change(terminal, job):
             return ["after fg raw mode was not set"]
         return []
     return aimed_at_raw_mode(terminal, job, 0.3, 1.1, then_bg)
+
+
+# A stop just after the wait has set raw mode (after an fg), before it has
+# looked whether it is still in the foreground, and a shell that leaves the
+# mode raw, then bg: the wait, finding itself in the background, may not put
+# back the mode it found (the kernel stops it instead), and its raw mode
+# stays on the terminal. It still holds the terminal then: after fg, Ctrl+Z
+# must give back the shell's mode, not take the raw one for it. Aimed as
+# above.
+def stopped_just_after_raw_mode_then_bg(terminal, job):
+    def then_bg_fg_and_ctrl_z(tries):
+        raw_mode = terminal.mode()
+        job.signal(signal.SIGCONT)  # bg
+        if not job.stopped():
+            return [f"in the background it did not stop for the terminal: {job.state()}"]
+        if terminal.mode() != raw_mode:
+            return [f"try {tries}: the terminal was changed from the background"]
+        if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
+            return ["after fg raw mode was not set"]
+        job.signal(signal.SIGTSTP)
+        if not job.stopped():
+            return [f"try {tries}: SIGTSTP did not stop it"]
+        if terminal.mode() != shell_mode(terminal):
+            return [f"try {tries}: stopped by SIGTSTP with the terminal not in the shell's mode"]
+        job.signal(signal.SIGCONT)
+        if not wait_until(terminal.in_raw_mode):
+            return ["after SIGTSTP and SIGCONT raw mode was not set"]
+        return []
+    return aimed_at_raw_mode(terminal, job, 0.3, 1.1, then_bg_fg_and_ctrl_z, shell_sets_mode=False)
 
 
 # A stop just after the wait has set raw mode (after an fg), the shell's mode
@@ -665,6 +695,8 @@ CASES = [
          mode_after=shell_mode),
     Case("a stop just after raw mode is set, the shell's mode, fg, a second stop at once, fg: raw again, the "
          "shell's mode given back", continue_cancelled_by_a_stop, 0, mode_after=shell_mode),
+    Case("a stop just after raw mode is set, a shell that leaves the mode raw, bg, fg, Ctrl+Z: the shell's mode "
+         "given back", stopped_just_after_raw_mode_then_bg, 0, mode_after=shell_mode),
     Case("SIGSTOP while discarding a paste, a shell that leaves the mode raw, bg: stopped for the terminal; fg: "
          "the mode from before given back", stopped_while_discarding_then_bg, 0, alone=True),
     Case("a driver that keeps ECHO on, SIGSTOP, a shell that leaves the mode raw, fg: the key read, the mode given back",
