@@ -240,7 +240,7 @@ def aimed_at_raw_mode(terminal, job, low, high, after_the_stop, shell_sets_mode=
         tries += 1
         problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
         if problems or not job.shell_gives_terminal():
-            return problems or ["fg failed"]
+            return problems or [job.fg_failed()]
         continued = time.perf_counter()
         if tries <= MEASURED_TRIES:
             if not wait_until(terminal.in_raw_mode, interval=0):
@@ -307,12 +307,12 @@ def stopped_just_after_raw_mode_then_bg(terminal, job):
 def continue_cancelled_by_a_stop(terminal, job):
     def then_fg_and_at_once_a_stop(tries):
         if not job.shell_gives_terminal():
-            return ["fg failed"]
+            return [job.fg_failed()]
         # Microseconds after the continue; the shell takes the terminal as the job stops (a second fg
         # without it would race the shell's own handling of the two).
         problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False)
         if problems or not job.shell_gives_terminal():
-            return problems or ["the second fg failed"]
+            return problems or [job.fg_failed("the second fg")]
         if not wait_until(terminal.in_raw_mode, timeout=1.0):
             return [f"try {tries}: after the second fg the terminal stayed in the shell's mode"]
         return []
@@ -396,7 +396,7 @@ def stopped_while_discarding_then_bg(terminal, job):
     if terminal.mode() != mode_while_away:
         problems.append("the terminal was changed from the background")
     if not job.shell_gives_terminal():
-        problems.append("fg failed")
+        problems.append(job.fg_failed())
     return problems
 
 

@@ -171,6 +171,16 @@ class Job:
         self.signal(signal.SIGCONT)
         return True
 
+    def fg_failed(self, what="fg"):
+        """Why fg did not give the job the terminal, as far as /proc tells."""
+        try:
+            with open(f"/proc/{self.shell.pid}/stat") as stat:
+                shell_state = stat.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, ProcessLookupError):
+            shell_state = "gone"
+        return (f"{what} failed: the terminal's group {self.terminal_group()} (the job {self.pid}, the shell "
+                f"{self.shell.pid}), the job {self.state()}, the shell {shell_state}")
+
     def job_status(self):
         """The job's status once it has ended, with the shell staying on."""
         line = self.shell.stdout.readline()
