@@ -44,10 +44,23 @@ else:
     os.close(input_read)
     os.write(input_write, args.background.encode())
     os.close(input_write)
-signal.signal(signal.SIGUSR1, lambda *_: os.tcsetpgrp(TTY, os.getpgrp()))
-signal.signal(signal.SIGUSR2, lambda *_: os.tcsetpgrp(TTY, pid))
+TAKES, GIVES = signal.SIGUSR1, signal.SIGUSR2
+ACTIONS = {TAKES: lambda: os.tcsetpgrp(TTY, os.getpgrp()), GIVES: lambda: os.tcsetpgrp(TTY, pid)}
+# Taken one at a time, held until waited for: a Python handler tripped just
+# before waitpid() sleeps would only run when the job ends, and a request
+# sent then, at once after the last one was seen done, would be lost.
+WAITED_FOR = {TAKES, GIVES, signal.SIGCHLD}
+signal.pthread_sigmask(signal.SIG_BLOCK, WAITED_FOR)
 print(pid, flush=True)
-_, status = os.waitpid(pid, 0)
+while True:
+    ended, status = os.waitpid(pid, os.WNOHANG)  # the job may have ended before SIGCHLD was held
+    if ended:
+        break
+    number = signal.sigwaitinfo(WAITED_FOR).si_signo
+    if number in ACTIONS:
+        ACTIONS[number]()
 print(-os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status), flush=True)
 while args.stay:
-    signal.pause()
+    number = signal.sigwaitinfo(WAITED_FOR).si_signo
+    if number in ACTIONS:
+        ACTIONS[number]()
