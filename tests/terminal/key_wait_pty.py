@@ -37,7 +37,7 @@ import dialogue_texts
 from report import finish, outcome, skip
 from pty_harness import (HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
                          PIPED_RESULT_LINE, PIPED_SCREEN, REFUSAL_LINE, UNDER_QEMU, Case, background_case,
-                         orphaned_background_case, run_case, shell_mode, wait_until)
+                         orphaned_background_case, run_case, shell_mode, typed_without_pausing, wait_until)
 
 # During the wait: each stop by the signal gives the terminal back; each SIGCONT takes it again.
 def stop_and_continue(terminal, job, number=signal.SIGTSTP, times=1):
@@ -177,16 +177,19 @@ TYPED_AFTER_CONTINUE = b"echo RESUMED\r"
 @contextlib.contextmanager
 def a_key_then_a_paste_that_never_pauses(terminal):
     """In the with block: a key, then a byte every 2 ms from a thread of its own, 150 ms into it already,
-    well within the discarding's second."""
+    well within the discarding's second. Afterwards, PaceLost if the paste paused."""
     typing = threading.Event()
     typing.set()
+    typed_at = []
 
     def keep_pasting():
         while typing.is_set():
+            typed_at.append(time.monotonic())
             terminal.type(b"a")
             time.sleep(0.002)
 
     paster = threading.Thread(target=keep_pasting)
+    typed_at.append(time.monotonic())
     terminal.type(b"x")
     paster.start()
     time.sleep(0.15)
@@ -195,6 +198,7 @@ def a_key_then_a_paste_that_never_pauses(terminal):
     finally:
         typing.clear()
         paster.join()
+    typed_without_pausing(typed_at)
 
 
 def stopped_while_discarding(terminal, job):
@@ -496,12 +500,15 @@ DRAIN_LIMIT = 1.0
 # A paste that arrives in pieces, each well within the quiet window, goes
 # whole, even when it keeps coming for a good while (within the time limit).
 def paste_in_pieces(terminal, job, seconds=0.0):
+    typed_at = [time.monotonic()]
     terminal.type(b"x")
     pieces = [b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"]
     ending = time.monotonic() + seconds
     while pieces or time.monotonic() < ending:
         time.sleep(0.005)
+        typed_at.append(time.monotonic())
         terminal.type(pieces.pop(0) if pieces else b"m")
+    typed_without_pausing(typed_at)
     return []
 
 

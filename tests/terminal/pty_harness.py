@@ -29,6 +29,11 @@ from job_control import asan_options_without_leak_check, slowed
 from report import outcome
 
 TIMEOUT = 10.0
+# The wait stops dropping input at a pause of 30 ms. A row that types
+# without pausing holds only when its own typing kept well within that; on a
+# machine too busy to let it, the try proves nothing and is run again.
+PACE_MS = 20
+PACE_TRIES = 5
 ARGUMENTS = argparse.ArgumentParser()
 ARGUMENTS.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
 ARGUMENTS.add_argument("program")
@@ -262,7 +267,30 @@ class Case:
     alone: bool = False
 
 
+class PaceLost(Exception):
+    """The row's own typing paused for longer than PACE_MS: the try proves nothing."""
+
+
+def typed_without_pausing(times):
+    """Raises PaceLost when the moments a row typed at (time.monotonic()) have a gap of PACE_MS or more."""
+    gap = max((later - earlier for earlier, later in zip(times, times[1:])), default=0.0) * 1000
+    if gap >= PACE_MS:
+        raise PaceLost(f"{gap:.0f} ms")
+
+
 def run_case(case):
+    """One row; tried again, up to PACE_TRIES times, while its own typing could not keep pace."""
+    paused = []
+    for _ in range(PACE_TRIES):
+        try:
+            return run_case_once(case)
+        except PaceLost as pause:
+            paused.append(str(pause))
+    return outcome(case.name, [f"the test's own typing paused for {', '.join(paused)} (over {PACE_MS} ms) in each "
+                               f"of {PACE_TRIES} tries: this machine is too busy to run the row"])
+
+
+def run_case_once(case):
     terminal = Terminal(case.locked_lflag, case.mode_at_start)
     # A sanitized build's leak check needs descriptors of its own at the end.
     environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if case.descriptors else None
