@@ -37,7 +37,8 @@ import dialogue_texts
 from report import finish, outcome, skip
 from pty_harness import (HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
                          PIPED_RESULT_LINE, PIPED_SCREEN, REFUSAL_LINE, UNDER_QEMU, Case, background_case,
-                         orphaned_background_case, run_case, shell_mode, typed_without_pausing, wait_until)
+                         orphaned_background_case, run_case, shell_mode, keeping_pace, type_timed,
+                         typed_without_pausing, wait_until)
 
 # During the wait: each stop by the signal gives the terminal back; each SIGCONT takes it again.
 def stop_and_continue(terminal, job, number=signal.SIGTSTP, times=1):
@@ -183,14 +184,13 @@ def a_key_then_a_paste_that_never_pauses(terminal):
     typed_at = []
 
     def keep_pasting():
-        while typing.is_set():
-            typed_at.append(time.monotonic())
-            terminal.type(b"a")
-            time.sleep(0.002)
+        with keeping_pace():
+            while typing.is_set():
+                type_timed(terminal, b"a", typed_at)
+                time.sleep(0.002)
 
     paster = threading.Thread(target=keep_pasting)
-    typed_at.append(time.monotonic())
-    terminal.type(b"x")
+    type_timed(terminal, b"x", typed_at)
     paster.start()
     time.sleep(0.15)
     try:
@@ -500,14 +500,14 @@ DRAIN_LIMIT = 1.0
 # A paste that arrives in pieces, each well within the quiet window, goes
 # whole, even when it keeps coming for a good while (within the time limit).
 def paste_in_pieces(terminal, job, seconds=0.0):
-    typed_at = [time.monotonic()]
-    terminal.type(b"x")
-    pieces = [b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"]
-    ending = time.monotonic() + seconds
-    while pieces or time.monotonic() < ending:
-        time.sleep(0.005)
-        typed_at.append(time.monotonic())
-        terminal.type(pieces.pop(0) if pieces else b"m")
+    typed_at = []
+    with keeping_pace():
+        type_timed(terminal, b"x", typed_at)
+        pieces = [b"echo ", b"PIECES", b"-RAN", b"\r", b"echo ", b"MORE\r"]
+        ending = time.monotonic() + seconds
+        while pieces or time.monotonic() < ending:
+            time.sleep(0.005)
+            type_timed(terminal, pieces.pop(0) if pieces else b"m", typed_at)
     typed_without_pausing(typed_at)
     return []
 

@@ -6,6 +6,7 @@ of one case (a row of the table) or of a background case, each with its time lim
 Parses key_wait_pty.py's arguments when imported.
 """
 import argparse
+import contextlib
 import dataclasses
 import fcntl
 import functools
@@ -30,10 +31,10 @@ from report import outcome
 
 TIMEOUT = 10.0
 # The wait stops dropping input at a pause of 30 ms. A row that types
-# without pausing holds only when its own typing kept well within that; on a
+# without pausing holds only when its own typing kept within that; on a
 # machine too busy to let it, the try proves nothing and is run again.
-PACE_MS = 20
-PACE_TRIES = 5
+PACE_MS = 25
+PACE_TRIES = 10
 ARGUMENTS = argparse.ArgumentParser()
 ARGUMENTS.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
 ARGUMENTS.add_argument("program")
@@ -271,9 +272,33 @@ class PaceLost(Exception):
     """The row's own typing paused for longer than PACE_MS: the try proves nothing."""
 
 
+@contextlib.contextmanager
+def keeping_pace():
+    """Types from this thread at the first real-time priority where that is allowed (as root), so that a busy
+    machine does not hold the typing up; it sleeps between its keys, so it takes little from the rest."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))  # 0: this thread
+        raised = True
+    except PermissionError:
+        raised = False
+    try:
+        yield
+    finally:
+        if raised:
+            os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+
+
+def type_timed(terminal, keys, times):
+    """Types keys, adding to times the moments before and after."""
+    times.append(time.monotonic())
+    terminal.type(keys)
+    times.append(time.monotonic())
+
+
 def typed_without_pausing(times):
-    """Raises PaceLost when the moments a row typed at (time.monotonic()) have a gap of PACE_MS or more."""
-    gap = max((later - earlier for earlier, later in zip(times, times[1:])), default=0.0) * 1000
+    """Raises PaceLost when the typing that type_timed() timed may have paused for PACE_MS or more: from before
+    one key to after the next, which bounds the pause the terminal saw between them."""
+    gap = max((times[at + 3] - times[at] for at in range(0, len(times) - 3, 2)), default=0.0) * 1000
     if gap >= PACE_MS:
         raise PaceLost(f"{gap:.0f} ms")
 
