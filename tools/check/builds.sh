@@ -2,6 +2,12 @@
 # first: `needs STEP...` runs make_STEP for each step not made yet. Sourced
 # by ./check.
 
+# Every configure, build and pack of a run yields to the tests running
+# beside it: a compiler can wait, a test that times a 30 ms pause or a
+# console's answer cannot. The suites call cmake and cpack as usual.
+cmake() { nice -n 10 cmake "$@"; }  # nice runs the program, not this function
+cpack() { nice -n 10 cpack "$@"; }
+
 declare -A made=()
 needs() {
   local step
