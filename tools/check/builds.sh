@@ -2,11 +2,21 @@
 # first: `needs STEP...` runs make_STEP for each step not made yet. Sourced
 # by ./check.
 
-# Every configure, build and pack of a run yields to the tests running
+# Where the long suites run beside the rest (can_run_beside, in beside.sh),
+# every configure, build and pack of a run yields to the tests running
 # beside it: a compiler can wait, a test that times a 30 ms pause or a
-# console's answer cannot. The suites call cmake and cpack as usual.
-cmake() { nice -n 10 cmake "$@"; }  # nice runs the program, not this function
-cpack() { nice -n 10 cpack "$@"; }
+# console's answer cannot. On fewer cores it runs as usual: a build at low
+# priority would only lose out to whatever else the machine runs. The
+# suites call cmake and cpack as usual.
+yielding() {
+  if can_run_beside windows; then
+    nice -n 10 "$@"  # nice runs the program, not a function of that name
+  else
+    command "$@"
+  fi
+}
+cmake() { yielding cmake "$@"; }
+cpack() { yielding cpack "$@"; }
 
 declare -A made=()
 needs() {

@@ -219,8 +219,8 @@ suite_signing() {
   python3 tests/packages/signed_packages.py "$PWD" "$PWD/build/windows-signed" build/windows/packages wine
 }
 suite_reproducible() {
-  # Builds alone, three at once and ./release: as low as the other builds.
-  nice -n 10 python3 tests/packages/reproducible_packages.py "$PWD" "$PWD/build/reproducible"
+  # Builds alone, three at once and ./release: yielding as the other builds do.
+  yielding python3 tests/packages/reproducible_packages.py "$PWD" "$PWD/build/reproducible"
 }
 suite_figures() {
   needs release_build bench_build linux_packages deb rpm bench_deb_build windows_packages
