@@ -30,7 +30,8 @@ BOOL WINAPI give_back_mode(DWORD)
 
 // The rest of a paste, keys pressed with the key: a pseudo console (Windows
 // Terminal, ssh) hands a paste over in pieces, so one flush would drop only
-// the first of them. The console's handle is signalled while events wait.
+// the first of them. The console's handle is signalled while events wait;
+// what is left when it stops is flushed after.
 void drop_what_follows()
 {
     const ULONGLONG deadline = GetTickCount64() + drop_limit_ms;
@@ -43,7 +44,6 @@ void drop_what_follows()
             break;
         }
     }
-    FlushConsoleInputBuffer(console);
 }
 
 }  // namespace
@@ -70,9 +70,8 @@ void wait_for_key()
             // Nothing of it must reach the next program on this console.
             if (key) {
                 drop_what_follows();
-            } else {
-                FlushConsoleInputBuffer(console);
             }
+            FlushConsoleInputBuffer(console);
             SetConsoleMode(console, saved_mode);
         }
         SetConsoleCtrlHandler(give_back_mode, FALSE);
