@@ -15,6 +15,7 @@ MACHINE is the target's, as uname -m names it (x86_64, aarch64, armv7l); by
 default this machine's.
 """
 import argparse
+import functools
 import glob
 import io
 import os
@@ -194,6 +195,7 @@ def named_for_its_platform(package):
                    [] if name.endswith(f"-linux-{options.machine}.tar.gz") else [f"its name is {name!r}"])
 
 
+@functools.cache
 def deb_control():
     done = subprocess.run(["dpkg-deb", "-f", deb.path], capture_output=True, text=True, check=True)
     return dict(line.split(": ", 1) for line in done.stdout.splitlines() if ": " in line)
@@ -216,6 +218,12 @@ def deb_for_its_machine():
     return outcome(f"the .deb is for {DEB_ARCHITECTURE}: name, Architecture, Depends", problems)
 
 
+@functools.cache
+def rpm_requires():
+    """What the .rpm requires, as rpm found it."""
+    return rpm_query(rpm_package.path, "[%{REQUIRENAME}\n]").split()
+
+
 def rpm_for_its_machine():
     """Named and labelled with rpm's name for the machine; its Requires as rpm
     found them in the program: the C library alone."""
@@ -227,7 +235,7 @@ def rpm_for_its_machine():
     arch = rpm_query(rpm_package.path, "%{ARCH}")
     if arch != architecture:
         problems.append(f"its Architecture is {arch!r}")
-    requires = rpm_query(rpm_package.path, "[%{REQUIRENAME}\n]").split()
+    requires = rpm_requires()
     if not any(need.startswith("libc.so.6(GLIBC_") for need in requires):
         problems.append(f"it does not require the C library's versions: {requires}")
     problems += [f"it requires {need!r}" for need in requires if not RPM_REQUIRES.fullmatch(need)]
@@ -272,8 +280,7 @@ def lowest_c_library_said():
                             f"the .deb depends on {libc}")
     said = re.search(r"The \.rpm needs glibc ([0-9.]+) or later", text)
     if options.rpm and rpm_package.path:
-        versions = re.findall(r"^libc\.so\.6\(GLIBC_([0-9.]+)\)", rpm_query(rpm_package.path, "[%{REQUIRENAME}\n]"),
-                              re.MULTILINE)
+        versions = re.findall(r"^libc\.so\.6\(GLIBC_([0-9.]+)\)", "\n".join(rpm_requires()), re.MULTILINE)
         highest = ".".join(map(str, max(map(glibc_version, versions)))) if versions else None
         if not said or said.group(1) != highest:
             problems.append(f"the README says {said.group(0) if said else 'no glibc version for the .rpm'}; "
