@@ -51,16 +51,21 @@ ACTIONS = {TAKES: lambda: os.tcsetpgrp(TTY, os.getpgrp()), GIVES: lambda: os.tcs
 # sent then, at once after the last one was seen done, would be lost.
 WAITED_FOR = {TAKES, GIVES, signal.SIGCHLD}
 signal.pthread_sigmask(signal.SIG_BLOCK, WAITED_FOR)
+
+
+def take_one_request():
+    """Waits for the next of WAITED_FOR and does what it asks (SIGCHLD asks nothing)."""
+    number = signal.sigwaitinfo(WAITED_FOR).si_signo
+    if number in ACTIONS:
+        ACTIONS[number]()
+
+
 print(pid, flush=True)
 while True:
     ended, status = os.waitpid(pid, os.WNOHANG)  # the job may have ended before SIGCHLD was held
     if ended:
         break
-    number = signal.sigwaitinfo(WAITED_FOR).si_signo
-    if number in ACTIONS:
-        ACTIONS[number]()
+    take_one_request()
 print(-os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status), flush=True)
 while args.stay:
-    number = signal.sigwaitinfo(WAITED_FOR).si_signo
-    if number in ACTIONS:
-        ACTIONS[number]()
+    take_one_request()

@@ -92,6 +92,20 @@ def stopped_with_the_shell_holding(terminal, job, shell_sets_mode, number=signal
     return []
 
 
+# bg, as a shell does it: the job continued in the background must stop for
+# the terminal. What went wrong, if anything.
+def stopped_in_the_background(job):
+    job.signal(signal.SIGCONT)
+    return [] if job.stopped() else [f"in the background it did not stop for the terminal: {job.state()}"]
+
+
+# fg, as a shell does it: the job given the terminal and continued must take
+# it again, raw. What went wrong, if anything.
+def raw_after_fg(terminal, job, which="fg"):
+    return [] if job.shell_gives_terminal() and wait_until(terminal.in_raw_mode) else \
+        [f"after {which} raw mode was not set"]
+
+
 # The shell holding the terminal after a stop (SIGSTOP, or the one given),
 # then bg: the job stops for the terminal without touching it; after fg a key
 # ends the wait.
@@ -100,12 +114,12 @@ def stopped_then_bg_and_fg(terminal, job, shell_sets_mode, number=signal.SIGSTOP
     if problems:
         return problems
     mode_while_away = terminal.mode()
-    job.signal(signal.SIGCONT)  # bg
-    problems = [] if job.stopped() else [f"in the background it did not stop for the terminal: {job.state()}"]
+    problems = stopped_in_the_background(job)
     if terminal.mode() != mode_while_away:
         problems.append("the terminal was changed from the background")
-    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
-        return problems + ["after fg raw mode was not set"]
+    not_raw = raw_after_fg(terminal, job)
+    if not_raw:
+        return problems + not_raw
     time.sleep(0.1)
     terminal.type(b"x")
     return problems
@@ -263,14 +277,12 @@ def aimed_at_raw_mode(terminal, job, low, high, after_the_stop, shell_sets_mode=
 
 def stopped_between_check_and_change(terminal, job):
     def then_bg(tries):
-        job.signal(signal.SIGCONT)  # bg
-        if not job.stopped():
-            return [f"in the background it did not stop for the terminal: {job.state()}"]
+        problems = stopped_in_the_background(job)
+        if problems:
+            return problems
         if terminal.mode() != shell_mode(terminal):
             return [f"try {tries}: the terminal was left in another mode than the shell's, from the background"]
-        if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
-            return ["after fg raw mode was not set"]
-        return []
+        return raw_after_fg(terminal, job)
     return aimed_at_raw_mode(terminal, job, 0.3, 1.1, then_bg)
 
 
@@ -284,13 +296,14 @@ def stopped_between_check_and_change(terminal, job):
 def stopped_just_after_raw_mode_then_bg(terminal, job):
     def then_bg_fg_and_ctrl_z(tries):
         raw_mode = terminal.mode()
-        job.signal(signal.SIGCONT)  # bg
-        if not job.stopped():
-            return [f"in the background it did not stop for the terminal: {job.state()}"]
+        problems = stopped_in_the_background(job)
+        if problems:
+            return problems
         if terminal.mode() != raw_mode:
             return [f"try {tries}: the terminal was changed from the background"]
-        if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
-            return ["after fg raw mode was not set"]
+        problems = raw_after_fg(terminal, job)
+        if problems:
+            return problems
         job.signal(signal.SIGTSTP)
         if not job.stopped():
             return [f"try {tries}: SIGTSTP did not stop it"]
@@ -367,18 +380,17 @@ def background_read_stop_then_ttin(terminal, job):
     problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=False, number=signal.SIGTSTP)
     if problems:
         return problems
-    job.signal(signal.SIGCONT)  # bg
-    if not job.stopped():
-        return [f"in the background it did not stop for the terminal: {job.state()}"]
-    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
-        return ["after fg raw mode was not set"]
+    problems = stopped_in_the_background(job) or raw_after_fg(terminal, job)
+    if problems:
+        return problems
     job.signal(signal.SIGTTIN)
     if not job.stopped():
         return [f"SIGTTIN did not stop it: {job.state()}"]
     if terminal.mode() != terminal.mode_before:
         return ["stopped by SIGTTIN with the terminal not given back"]
-    if not job.shell_gives_terminal() or not wait_until(terminal.in_raw_mode):
-        return ["after the second fg raw mode was not set"]
+    problems = raw_after_fg(terminal, job, "the second fg")
+    if problems:
+        return problems
     time.sleep(0.1)
     terminal.type(b"x")
     return []
@@ -394,9 +406,9 @@ def stopped_while_discarding_then_bg(terminal, job):
         return problems
     terminal.unread_input()  # what the paste left, as the shell would read it
     mode_while_away = terminal.mode()
-    job.signal(signal.SIGCONT)  # bg
-    if not job.stopped():
-        return [f"in the background it did not stop for the terminal: {job.state()}"]
+    problems = stopped_in_the_background(job)
+    if problems:
+        return problems
     if terminal.mode() != mode_while_away:
         problems.append("the terminal was changed from the background")
     if not job.shell_gives_terminal():

@@ -118,6 +118,15 @@ class Terminal:
             termios.tcsetattr(self.slave, termios.TCSANOW, mode)
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the program's name (its state first), or None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
@@ -134,11 +143,8 @@ class Job:
         self.pid = int(self.shell.stdout.readline())
 
     def state(self):
-        try:
-            with open(f"/proc/{self.pid}/stat") as stat:
-                return stat.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError):
-            return "gone"
+        fields = stat_fields(self.pid)
+        return fields[0] if fields else "gone"
 
     def stopped(self):
         return wait_until(lambda: self.state() == "T")
@@ -153,17 +159,13 @@ class Job:
             pass  # gone already: its status tells
 
     def cpu_seconds(self):
-        with open(f"/proc/{self.pid}/stat") as stat:
-            user, system = stat.read().rsplit(")", 1)[1].split()[11:13]
+        user, system = stat_fields(self.pid)[11:13]
         return (int(user) + int(system)) / os.sysconf("SC_CLK_TCK")
 
     def terminal_group(self):
         """The terminal's foreground process group, as the job sees it; None once it has gone."""
-        try:
-            with open(f"/proc/{self.pid}/stat") as stat:
-                return int(stat.read().rsplit(")", 1)[1].split()[5])
-        except (FileNotFoundError, ProcessLookupError):
-            return None
+        fields = stat_fields(self.pid)
+        return int(fields[5]) if fields else None
 
     def shell_takes_terminal(self):
         self.shell.send_signal(signal.SIGUSR1)
@@ -179,11 +181,8 @@ class Job:
 
     def fg_failed(self, what="fg"):
         """Why fg did not give the job the terminal, as far as /proc tells."""
-        try:
-            with open(f"/proc/{self.shell.pid}/stat") as stat:
-                shell_state = stat.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError):
-            shell_state = "gone"
+        shell_fields = stat_fields(self.shell.pid)
+        shell_state = shell_fields[0] if shell_fields else "gone"
         return (f"{what} failed: the terminal's group {self.terminal_group()} (the job {self.pid}, the shell "
                 f"{self.shell.pid}), the job {self.state()}, the shell {shell_state}")
 
