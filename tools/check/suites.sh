@@ -147,10 +147,6 @@ arm_machine() {
   python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages" \
           --deb "build/deb-$machine/packages" "${rpm_folder[@]}" --readme README.md
   debian_checks "build/deb-$machine" "$machine"
-  if [ "$machine" = arm64 ]; then
-    echo "check: $machine, the .rpm"
-    rpm_checks "build/deb-$machine" "$emulator"
-  fi
   if [ "$machine" = armhf ]; then
     # Large-file support, which lintian looks for on a 32-bit system: no
     # file call without its 64-bit offsets.
@@ -169,6 +165,8 @@ arm_machine() {
     echo "ok: the static armv7l longadd runs on a core with VFPv3-D16 and no NEON (qemu's cortex-r5f)"
   fi
   if [ "$machine" = arm64 ]; then
+    echo "check: $machine, the .rpm"
+    rpm_checks "build/deb-$machine" "$emulator"
     # -mbranch-protection=standard: return addresses signed and checked.
     # Debian 12's start files carry no BTI mark, so the ELF note is absent.
     if ! "$triplet-objdump" -d "build/deb-$machine/unpacked/usr/bin/longadd" | grep paciasp >/dev/null; then
@@ -188,8 +186,9 @@ arm_static_machine() {
   arm_static_build "$machine" "$emulator"
   python3 tests/packages/package_contents.py --machine "$uname_machine" --tgz "build/$machine/packages"
 }
-# Each machine is a build folder of its own: side by side where there are
-# cores to spare, each into a log shown once it has ended.
+# Each machine is a build folder of its own: side by side where the arm
+# suite itself runs beside the others, each into a log shown once it has
+# ended.
 suite_arm() {
   local row name pids=() logs=() failed=0 at
   for row in "${arm_machines[@]}" "${arm_static_machines[@]}"; do
@@ -199,7 +198,7 @@ suite_arm() {
     else
       set -- arm_machine "$row"
     fi
-    if (($(nproc) >= 6)); then
+    if can_run_beside arm; then
       logs+=("$work/arm-$name.log")
       ("$@") >"$work/arm-$name.log" 2>&1 &
       pids+=($!)
