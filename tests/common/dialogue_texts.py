@@ -10,7 +10,7 @@ RESULT_LEAD = b"\n     "  # a newline, then five spaces, before the sum's digits
 RESULT_END = b"\n\n"
 # Every place the texts are written, each apart from the others on purpose.
 WRITTEN_IN = ("src/dialogue.cpp, testkit/dialogue_literals.h, tests/common/dialogue_texts.py, README.md and "
-              "packaging/README.txt")
+              "packaging/windows/README.txt")
 
 
 def read_homepage(path):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The commands in README.md, CONTRIBUTING.md and packaging/README.txt, as a reader pastes them.
+"""The commands in README.md, CONTRIBUTING.md and packaging/windows/README.txt, as a reader pastes them.
 
 Each code block is taken by its shell: a sh one (or an indented one, or one without a name) must pass
 `bash -n`; in a bat one (cmd), a comment stands on a line of its own, as cmd takes `::` and REM only at the
@@ -20,7 +20,7 @@ from report import finish, outcome
 
 source_dir = sys.argv[1]
 MARKDOWN = ["README.md", "CONTRIBUTING.md"]
-PLAIN_TEXT = ["packaging/README.txt"]
+PLAIN_TEXT = ["packaging/windows/README.txt"]
 SH_NAMES = {"", "sh", "bash", "console", "shell"}
 CMD_NAMES = {"bat", "cmd", "batch"}
 # The uninstaller's own: where to uninstall from, which it waits on.
@@ -34,7 +34,7 @@ def read(name):
 
 def installer_switches():
     """The switches the installer's script compares the command line with, as written there."""
-    script = read("packaging/installer/switches.nsh")
+    script = read("packaging/windows/nsis/switches.nsh")
     found = set(re.findall(r'^\s*\$\{(?:If|ElseIf|OrIf)\} \$R\d S?[!=]= "(/[A-Za-z]+=?)"', script, re.MULTILINE))
     return found - {"/ELEVATED="}  # given by the installer to its own elevated copy, never by a user
 

@@ -2,10 +2,10 @@
 """The facts the documents repeat, held to their one source, so that a change made in one place fails here,
 naming every place to change with it:
 
-- the sample session in README.md and packaging/README.txt, to the texts of tests/common/dialogue_texts.py
+- the sample session in README.md and packaging/windows/README.txt, to the texts of tests/common/dialogue_texts.py
   (and their sum to the numbers);
-- the installer's exit codes in README.md (its code marks aside), packaging/README.txt and the top
-  comment of NSIS.template.in, to packaging/installer/exit_codes.txt, and the codes messages.nsh defines;
+- the installer's exit codes in README.md (its code marks aside), packaging/windows/README.txt and the top
+  comment of NSIS.template.in, to packaging/windows/nsis/exit_codes.txt, and the codes messages.nsh defines;
 - the project's address in README.md and CONTRIBUTING.md, to the banner's, LONGADD_HOMEPAGE's default.
 
     document_facts.py SOURCE_DIR
@@ -20,8 +20,8 @@ import dialogue_texts
 from report import finish, outcome
 
 source_dir = sys.argv[1]
-EXIT_CODES_FILE = "packaging/installer/exit_codes.txt"
-EXIT_CODE_PLACES = "README.md, packaging/README.txt and packaging/NSIS.template.in"
+EXIT_CODES_FILE = "packaging/windows/nsis/exit_codes.txt"
+EXIT_CODE_PLACES = "README.md, packaging/windows/README.txt and packaging/windows/NSIS.template.in"
 
 
 def read(name):
@@ -64,8 +64,8 @@ def sessions():
     found = re.search(r"^```text\n(.*?)^```", readme, re.MULTILINE | re.DOTALL)
     problems = session_problems("README.md", found.group(1) if found else "", homepage, False)
     # The Windows README is filled in by the build: its address is a placeholder, its tabs spaces.
-    windows = read("packaging/README.txt").replace("@LONGADD_HOMEPAGE@", homepage)
-    problems += session_problems("packaging/README.txt", windows, homepage, True)
+    windows = read("packaging/windows/README.txt").replace("@LONGADD_HOMEPAGE@", homepage)
+    problems += session_problems("packaging/windows/README.txt", windows, homepage, True)
     if problems:
         problems.append("the dialogue's texts are written in " + dialogue_texts.WRITTEN_IN + ": change them together")
     return outcome("the documents' sample sessions are the dialogue", problems)
@@ -94,12 +94,12 @@ def exit_code_tables():
     wanted = exit_codes()
     readme = [(code, words.replace("`", "")) for code, words in re.findall(r"^\| (\d) \| (.*?) \|$", read("README.md"),
                                                                           re.MULTILINE)]
-    windows = read("packaging/README.txt")
-    script = read("packaging/NSIS.template.in")
+    windows = read("packaging/windows/README.txt")
+    script = read("packaging/windows/NSIS.template.in")
     found = {
         "README.md": readme,
-        "packaging/README.txt": wrapped_list(windows, windows.find("Its exit codes:"), r"  (\d)  (.*)", r"     (\S.*)"),
-        "packaging/NSIS.template.in": wrapped_list(script, script.find("; Exit codes"), r";   (\d)  (.*)",
+        "packaging/windows/README.txt": wrapped_list(windows, windows.find("Its exit codes:"), r"  (\d)  (.*)", r"     (\S.*)"),
+        "packaging/windows/NSIS.template.in": wrapped_list(script, script.find("; Exit codes"), r";   (\d)  (.*)",
                                                    r";      (\S.*)"),
     }
     results = []
@@ -109,7 +109,7 @@ def exit_code_tables():
             f"the exit codes are written in {EXIT_CODES_FILE}, {EXIT_CODE_PLACES}: change them together"]
         results.append(outcome(f"{name} gives the installer's exit codes of {EXIT_CODES_FILE}", problems))
     defined = sorted(int(code) for code in re.findall(r"^!define EXIT_\w+ (\d+)$",
-                                                      read("packaging/installer/messages.nsh"), re.MULTILINE))
+                                                      read("packaging/windows/nsis/messages.nsh"), re.MULTILINE))
     listed = sorted(int(code) for code, words in wanted)
     results.append(outcome("the codes messages.nsh defines are those listed, with 0 and 1 (NSIS's own)",
                            [] if [0, 1] + defined == listed else [f"defined {defined}, listed {listed}"]))

@@ -62,7 +62,7 @@ def build_signed(certificate, key, folder, check=True):
     """Builds longadd and packages it as the README says; the last step's result."""
     run("cmake", "--preset", "windows", "-S", source_dir, "-B", folder, "-DLONGADD_TESTS=OFF",
         f"-DLONGADD_SIGNING_CERT={certificate}", f"-DLONGADD_SIGNING_KEY={key}", check=True)
-    built = run("cmake", "--build", folder, "--target", "longadd", check=check)
+    built = run("cmake", "--build", folder, check=check)
     return run("cpack", cwd=folder, check=check) if built.returncode == 0 else built
 
 

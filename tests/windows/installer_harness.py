@@ -39,7 +39,7 @@ WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 HOMEPAGE = dialogue_texts.read_homepage(homepage_file)
 SUM_SHOWN = dialogue_texts.piped_run(HOMEPAGE, b"579")
 ICON_SIZES = "16 32 48 256"
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "NSIS.template.in")) as file:
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "windows", "NSIS.template.in")) as file:
     UNINSTALLER_KIB = int(re.search(r"^!define UNINSTALLER_KIB (\d+)$", file.read(), re.MULTILINE).group(1))
 
 

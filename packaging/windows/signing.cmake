@@ -12,6 +12,9 @@ set(LONGADD_SIGNING_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server fo
 # The installer's template includes this file: empty, or the lines that
 # have makensis sign what it writes.
 set(CPACK_LONGADD_NSIS_SIGNING_FILE ${CMAKE_CURRENT_BINARY_DIR}/signing.nsh)
+# The command that signs a file given as -DFILE=, for helper/; empty when
+# nothing is signed.
+set(sign_command "")
 if(NOT LONGADD_SIGNING_CERT AND NOT LONGADD_SIGNING_KEY)
   file(WRITE ${CPACK_LONGADD_NSIS_SIGNING_FILE} "; Not signed: no LONGADD_SIGNING_CERT and LONGADD_SIGNING_KEY.\n")
   return()
@@ -47,10 +50,6 @@ string(JOIN "\" \"" quoted_command ${sign_command})
 install(CODE "execute_process(COMMAND \"${quoted_command}\" \"-DFILE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/longadd.exe\"
                                       -P \"${sign_script}\"
                               COMMAND_ERROR_IS_FATAL ANY)")
-# The installer's helper runs with its rights, from a temporary folder: it
-# is signed as it is built.
-add_custom_command(TARGET install_helper POST_BUILD
-                   COMMAND ${sign_command} "-DFILE=$<TARGET_FILE:install_helper>" -P "${sign_script}" VERBATIM)
 # %1 is the file makensis has just written.
 set(sign_nsis "'\"${quoted_command}\" \"-DFILE=%1\" -P \"${sign_script}\"' = 0")
 file(WRITE ${CPACK_LONGADD_NSIS_SIGNING_FILE} "!uninstfinalize ${sign_nsis}\n!finalize ${sign_nsis}\n")
