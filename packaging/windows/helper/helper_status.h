@@ -1,5 +1,6 @@
 // What the installer's helper answers with: its exit status, which the
-// installer script reads.
+// installer script reads by these names (helper_answers.cmake writes them
+// out for it), so each is written with its number.
 #pragma once
 
 enum helper_status : int {

@@ -6,16 +6,18 @@
 
 #include <cstddef>
 
+// Each written with its number: the installer script reads them by name
+// (helper_answers.cmake), as the helper's status plus folder_refused.
 enum class folder_verdict {
-    usable,
-    not_absolute,   // no drive and root, or a device path (\\?\, \\.\)
-    bad_character,  // ';' would split PATH, '%' is expanded in it, '"' quotes in it
-    drive_root,     // C:\ or \\server\share
-    windows,        // the Windows folder, or anything in it
-    program_files,  // a Program Files folder itself
-    profile_root,   // the folder of the profiles, or one profile's own folder
-    too_long,       // a file's path in it would reach MAX_PATH, which programs and shortcuts cannot open
-    unchecked,      // a system folder it must be checked against could not be named
+    usable = 0,
+    not_absolute = 1,   // no drive and root, or a device path (\\?\, \\.\)
+    bad_character = 2,  // ';' would split PATH, '%' is expanded in it, '"' quotes in it
+    drive_root = 3,     // C:\ or \\server\share
+    windows = 4,        // the Windows folder, or anything in it
+    program_files = 5,  // a Program Files folder itself
+    profile_root = 6,   // the folder of the profiles, or one profile's own folder
+    too_long = 7,       // a file's path in it would reach MAX_PATH, which programs and shortcuts cannot open
+    unchecked = 8,      // a system folder it must be checked against could not be named
 };
 
 // The longest name of a file an install puts into its folder, with the

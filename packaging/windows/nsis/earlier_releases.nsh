@@ -14,11 +14,11 @@ Function FindFirstRelease
   InitPluginsDir
   StrCpy $R1 'registered-folder machine "$PLUGINSDIR\result.txt"'
   Call RunHelper
-  ${If} $R0 == 6
+  ${If} $R0 == ${HELPER_FIRST_RELEASE}
     Call ReadHelperResult
     StrCpy $R1 'is-longadd "$R5\longadd.exe"'
     Call RunHelper
-    ${IfThen} $R0 == 0 ${|} StrCpy $FirstRelease $R5 ${|}
+    ${IfThen} $R0 == ${HELPER_DONE} ${|} StrCpy $FirstRelease $R5 ${|}
   ${EndIf}
 FunctionEnd
 

@@ -11,9 +11,6 @@
   File "/oname=$PLUGINSDIR\shipped\LICENSE.txt" "${STAGED}\LICENSE.txt"
 !macroend
 
-; The helper's status for a folder it refuses: this plus the reason.
-!define HELPER_FOLDER_REFUSED 10
-
 !macro HELPER_RUN_FUNCTIONS un
   ; Runs the helper, carried inside, with the arguments in $R1; leaves its
   ; exit status in $R0.
@@ -28,7 +25,7 @@
       Sleep 1000
       ClearErrors
       ExecWait '"$PLUGINSDIR\install_helper.exe" $R1' $R0
-      ${IfThen} ${Errors} ${|} StrCpy $R0 4 ${|}
+      ${IfThen} ${Errors} ${|} StrCpy $R0 ${HELPER_FAILED} ${|}
     ${EndIf}
   FunctionEnd
 
@@ -68,31 +65,31 @@ Function CheckFolder
   StrCpy $R9 ""
   StrCpy $R1 'folder "$R5" "$PLUGINSDIR\result.txt"'
   Call RunHelper
-  ${If} $R0 == 0
+  ${If} $R0 == ${HELPER_DONE}
     Call ReadHelperResult
     ${IfThen} ${Errors} ${|} StrCpy $R9 "The folder $R5 could not be checked." ${|}
     Return
   ${EndIf}
   IntOp $R0 $R0 - ${HELPER_FOLDER_REFUSED}
   ${Select} $R0
-  ${Case} 1
+  ${Case} ${FOLDER_NOT_ABSOLUTE}
     StrCpy $R9 "$R5 is not the whole path of a folder."
-  ${Case} 2
+  ${Case} ${FOLDER_BAD_CHARACTER}
     ${If} $PathAsked == 1
     ${OrIf} ${SectionIsSelected} ${path}
       StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which would change what PATH says."
     ${Else}
       StrCpy $R9 "$R5 holds a ';', a '%' or a quote, which longadd's folder cannot hold: it could never be added to PATH."
     ${EndIf}
-  ${Case} 3
+  ${Case} ${FOLDER_DRIVE_ROOT}
     StrCpy $R9 "$R5 is a drive or a share itself."
-  ${Case} 4
+  ${Case} ${FOLDER_WINDOWS}
     StrCpy $R9 "$R5 is part of Windows."
-  ${Case} 5
+  ${Case} ${FOLDER_PROGRAM_FILES}
     StrCpy $R9 "$R5 is a Program Files folder itself."
-  ${Case} 6
+  ${Case} ${FOLDER_PROFILE_ROOT}
     StrCpy $R9 "$R5 is the folder of a user's profile, or of all of them."
-  ${Case} 7
+  ${Case} ${FOLDER_TOO_LONG}
     StrCpy $R9 "$R5 is too long: the paths of longadd's files in it would pass the 259 characters that Windows programs and shortcuts can open."
   ${CaseElse}
     StrCpy $R9 "The folder $R5 could not be checked."

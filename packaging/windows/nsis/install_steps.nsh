@@ -13,7 +13,7 @@
   ${AndIf} ${FileExists} "$INSTDIR\${name}"
     StrCpy $R1 'is-ours "$INSTDIR\${name}" "$PLUGINSDIR\shipped"'
     Call RunHelper
-    ${If} $R0 != 0
+    ${If} $R0 != ${HELPER_DONE}
       StrCpy $R9 "$INSTDIR already holds ${name}, which is not longadd's. Nothing was changed: choose another folder, or move that file away."
       StrCpy $R8 ${EXIT_NOT_OURS}
     ${EndIf}
@@ -59,7 +59,7 @@ Function CheckTarget
   ${If} $RegisteredDir != ""
     StrCpy $R1 'version-order "$RegisteredVersion" "${VERSION}"'
     Call RunHelper
-    ${If} $R0 == 7
+    ${If} $R0 == ${HELPER_INSTALLED_LATER}
       StrCpy $R9 "longadd $RegisteredVersion is installed in $RegisteredDir, a later version than this installer's ${VERSION}. Nothing was changed: to go back to ${VERSION}, uninstall $RegisteredVersion first."
       StrCpy $R8 ${EXIT_NEWER}
       Return
@@ -128,9 +128,9 @@ Function PrepareInstall
   ; The folder made and written to before anything else changes.
   StrCpy $R1 'make-folder "$INSTDIR"'
   Call RunHelper
-  ${If} $R0 == 0
+  ${If} $R0 == ${HELPER_DONE}
     StrCpy $MadeFolder 1
-  ${ElseIf} $R0 == 1  ; there already
+  ${ElseIf} $R0 == ${HELPER_NOTHING_TO_DO}  ; there already
     ${If} $INSTDIR == $RegisteredDir
       StrCpy $MadeFolder $RegisteredMade
     ${Else}
@@ -145,8 +145,8 @@ Function PrepareInstall
   ${If} $Scope == AllUsers
     StrCpy $R1 'secure-folder "$INSTDIR"'
     Call RunHelper
-    ${If} $R0 != 0
-    ${AndIf} $R0 != 1  ; 1: inside Program Files, whose list it inherits
+    ${If} $R0 != ${HELPER_DONE}
+    ${AndIf} $R0 != ${HELPER_NOTHING_TO_DO}  ; nothing to do: inside Program Files, whose list it inherits
       ${IfThen} $MadeFolder == 1 ${|} RMDir "$INSTDIR" ${|}
       DetailPrint "Failed: the access list of $INSTDIR could not be set"
       !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR could not be given an access list that lets only administrators change it, as an install for all users needs. Nothing was changed."
@@ -187,12 +187,12 @@ Function RegisterInstall
   ; $SMPROGRAMS and SHCTX are the scope's: SetShellVarContext came with it.
   ; A shortcut of that name that starts another program is the user's own:
   ; it stays as it is, and the install makes none.
-  StrCpy $R0 0
+  StrCpy $R0 ${HELPER_DONE}  ; none there: made
   ${If} ${FileExists} "$SMPROGRAMS\longadd.lnk"
     StrCpy $R1 'shortcut-leads-to "$SMPROGRAMS\longadd.lnk" "$INSTDIR\longadd.exe"'
     Call RunHelper
   ${EndIf}
-  ${If} $R0 == 0
+  ${If} $R0 == ${HELPER_DONE}
     ClearErrors
     CreateShortCut "$SMPROGRAMS\longadd.lnk" "$INSTDIR\longadd.exe"
     !insertmacro FAIL_ON_ERRORS "the Start-menu shortcut $SMPROGRAMS\longadd.lnk could not be made"
@@ -203,11 +203,11 @@ Function RegisterInstall
   ${If} ${SectionIsSelected} ${path}
     StrCpy $R1 'path-add $PathScope "$INSTDIR"'
     Call RunHelper
-    ${If} $R0 == 0
+    ${If} $R0 == ${HELPER_DONE}
       StrCpy $AddedToPath 1
-    ${ElseIf} $R0 == 5  ; added, into a PATH value made for it
+    ${ElseIf} $R0 == ${HELPER_MADE}  ; added, into a PATH value made for it
       StrCpy $AddedToPath 2
-    ${ElseIf} $R0 != 1  ; 1: there already, the user's own or this install's
+    ${ElseIf} $R0 != ${HELPER_NOTHING_TO_DO}  ; nothing to do: there already, the user's own or this install's
       DetailPrint "PATH could not be read whole or would grow too long; it was left as it was"
       MessageBox MB_ICONEXCLAMATION "longadd is installed, but its folder was not added to PATH: PATH could not be read whole, or would grow too long. PATH was left as it was; start longadd from the Start menu, or from its folder." /SD IDOK
       SetErrorLevel ${EXIT_PATH_LEFT}

@@ -15,8 +15,8 @@
       Return
     ${EndIf}
     Call ${un}RunHelper
-    ${If} $R0 != 0
-    ${AndIf} $R0 != 1  ; 1: the entry is gone already
+    ${If} $R0 != ${HELPER_DONE}
+    ${AndIf} $R0 != ${HELPER_NOTHING_TO_DO}  ; the entry is gone already
       DetailPrint "PATH could not be read whole or written; $R5 was left in it"
       SetErrorLevel ${EXIT_PATH_LEFT}
     ${EndIf}

@@ -6,7 +6,7 @@
 !macro REMOVE_OWN_SHORTCUT un shortcut program
   StrCpy $R1 'shortcut-leads-to "${shortcut}" "${program}"'
   Call ${un}RunHelper
-  ${IfThen} $R0 == 0 ${|} Delete "${shortcut}" ${|}
+  ${IfThen} $R0 == ${HELPER_DONE} ${|} Delete "${shortcut}" ${|}
 !macroend
 
 ; Whether the file of that name in the folder $R5 is longadd's, by the
@@ -15,7 +15,7 @@
 !macro IS_OURS un name
   StrCpy $R1 'is-ours "$R5\${name}" "$PLUGINSDIR\shipped"'
   Call ${un}RunHelper
-  ${If} $R0 != 0
+  ${If} $R0 != ${HELPER_DONE}
   ${AndIf} ${FileExists} "$R5\${name}"
     DetailPrint "Kept $R5\${name}: it is not longadd's"
     StrCpy $KeptFiles "$KeptFiles$\r$\n${name}"
@@ -25,7 +25,7 @@
 ; names may hold another program's files of the same names.
 !macro REMOVE_IF_OURS un name
   !insertmacro IS_OURS "${un}" "${name}"
-  ${IfThen} $R0 == 0 ${|} Delete "$R5\${name}" ${|}
+  ${IfThen} $R0 == ${HELPER_DONE} ${|} Delete "$R5\${name}" ${|}
 !macroend
 
 !macro REMOVE_FUNCTIONS un
@@ -38,7 +38,7 @@
   Function ${un}RemoveInstall
     StrCpy $KeptFiles ""
     !insertmacro IS_OURS "${un}" "longadd.exe"
-    ${If} $R0 == 0
+    ${If} $R0 == ${HELPER_DONE}
       ClearErrors
       Delete "$R5\longadd.exe"
       ${If} ${Errors}

@@ -36,7 +36,7 @@ Function ScopeChosen
   StrCpy $R1 'registered-folder $PathScope "$PLUGINSDIR\result.txt"'
   Call RunHelper
   StrCpy $R6 ""
-  ${If} $R0 == 0
+  ${If} $R0 == ${HELPER_DONE}
     ; Its uninstaller carries longadd's version information.
     Call ReadHelperResult
     StrCpy $R6 $R5
@@ -46,7 +46,7 @@ Function ScopeChosen
     ${IfNot} ${FileExists} $R7
       StrCpy $R7 "$R5\longadd.exe"
     ${EndIf}
-  ${ElseIf} $R0 == 6
+  ${ElseIf} $R0 == ${HELPER_FIRST_RELEASE}
     ; The first release's uninstaller carries none: its longadd.exe does.
     Call ReadHelperResult
     StrCpy $R6 $R5
@@ -56,7 +56,7 @@ Function ScopeChosen
   ${AndIf} ${FileExists} $R7
     StrCpy $R1 'is-longadd "$R7"'
     Call RunHelper
-    ${If} $R0 == 0
+    ${If} $R0 == ${HELPER_DONE}
       StrCpy $RegisteredDir $R6
       ReadRegStr $RegisteredVersion SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
       ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "AddedToPath"
