@@ -57,7 +57,7 @@ helper_status is_longadd(const wchar_t *file)
 
 helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
 {
-    static wchar_t shipped[path_capacity + 1];
+    static path_buffer shipped;
     const wchar_t *name = std::wcsrchr(file, L'\\');
     name = name != nullptr ? name + 1 : file;
     switch (ownership_mark(name)) {
@@ -71,7 +71,7 @@ helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
             return nothing_to_do;
         }
         // An earlier release's text counts where the folder's program is longadd's.
-        static wchar_t program[path_capacity + 1];
+        static path_buffer program;
         const std::size_t folder_length = static_cast<std::size_t>(name - file);
         const wchar_t program_name[] = L"longadd.exe";
         bool program_is_longadds = false;

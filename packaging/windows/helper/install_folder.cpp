@@ -4,27 +4,18 @@
 
 #include <windows.h>
 
-namespace {
+#include "path_text.h"
 
-bool is_separator(wchar_t character)
-{
-    return character == L'\\' || character == L'/';
-}
+namespace {
 
 bool is_drive_letter(wchar_t character)
 {
     return (character >= L'A' && character <= L'Z') || (character >= L'a' && character <= L'z');
 }
 
-bool same_text(const wchar_t *a, std::size_t a_length, const wchar_t *b, std::size_t b_length)
-{
-    return a_length == b_length &&
-           CompareStringOrdinal(a, static_cast<int>(a_length), b, static_cast<int>(b_length), TRUE) == CSTR_EQUAL;
-}
-
 bool names(const wchar_t *a, std::size_t a_length, const wchar_t *b)
 {
-    return b != nullptr && same_text(a, a_length, b, std::wcslen(b));
+    return b != nullptr && same_name(a, a_length, b, std::wcslen(b));
 }
 
 // Whether full is folder itself or lies inside it.
@@ -34,7 +25,7 @@ bool within(const wchar_t *full, const wchar_t *folder)
         return false;
     }
     const std::size_t length = std::wcslen(folder);
-    return std::wcslen(full) >= length && same_text(full, length, folder, length) &&
+    return std::wcslen(full) >= length && same_name(full, length, folder, length) &&
            (full[length] == L'\0' || full[length] == L'\\');
 }
 

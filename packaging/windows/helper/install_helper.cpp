@@ -3,53 +3,14 @@
 // of any length, one entry, keeping the value's type and every other
 // character; tell longadd's own files from another program's; and take a
 // folder to install into in one spelling, refusing those that are no
-// folder of its own. They write it to their temporary folder and run it:
+// folder of its own. They write it to their plug-ins' folder and run it
+// as `install_helper COMMAND ARGUMENT...`, one command of the table below.
 //
-//   install_helper path-add machine|user FOLDER
-//   install_helper path-remove machine|user FOLDER
-//   install_helper path-remove-made machine|user FOLDER
-//   install_helper is-longadd FILE
-//   install_helper is-ours FILE SHIPPED_FOLDER
-//   install_helper shortcut-leads-to SHORTCUT PROGRAM
-//   install_helper registered-folder machine|user RESULT_FILE
-//   install_helper folder FOLDER RESULT_FILE
-//   install_helper make-folder FOLDER
-//   install_helper version-order INSTALLED THIS
-//   install_helper secure-folder FOLDER
-//
-// path-remove-made is for a PATH value that path-add made (status 5): once
-// the folder's entry is off and nothing is left, the value goes too, as it
-// was not there before.
-//
-// is-ours tells whether a file of the install's names is longadd's, even
-// where no registration or uninstaller says so: a program by its version
-// information, a text by being the same, byte for byte, as the one in
-// SHIPPED_FOLDER (the installer's own copy).
-//
-// shortcut-leads-to tells whether a shortcut (.lnk) starts PROGRAM, so that
-// the install changes only a shortcut of its own.
-//
-// registered-folder writes the folder that the scope's registration under
-// Apps names into RESULT_FILE, as folder does, with done for this release's
-// layout, first_release for the first release's, nothing_to_do for none.
-//
-// folder writes the folder's full path into RESULT_FILE (UTF-16LE, no
-// terminator), or exits with folder_refused plus the reason
-// (folder_verdict). make-folder makes the folder with every level missing
-// and writes a file into it and deletes it again; when anything fails it
-// takes away what it made.
-//
-// secure-folder gives the folder of an install for all users an access
-// list like Program Files' where it needs one (install_target.h).
-//
-// version-order says whether the release INSTALLED may be updated or
-// repaired by THIS one (done), or came after it (installed_later); a
-// version that is none says nothing (nothing_to_do).
-//
-// It runs with the installer's rights, from a folder in the user's TEMP: it
-// is a Windows program, so that no console window flashes, and it loads
-// only DLLs from System32 (see wmain). Its exit status says what happened
-// (see helper_status).
+// It runs with the installer's rights: it is a Windows program, so that no
+// console window flashes, and it loads only DLLs from System32 (see wmain).
+// Its exit status says what happened (helper_status.h), and the installer
+// reads it by name; an answer that is a folder goes into RESULT_FILE
+// (result_file.h).
 
 #include <cwchar>
 
@@ -62,55 +23,83 @@
 #include "release_version.h"
 #include "shortcut_target.h"
 
+namespace {
+
+// version-order: whether the release installed may be updated or repaired
+// by this one, or came after it; a version that is none says nothing.
+int version_order_status(const wchar_t *installed, const wchar_t *this_one)
+{
+    switch (compare_versions(installed, this_one)) {
+    case version_order::earlier:
+    case version_order::same:
+        return done;
+    case version_order::later:
+        return installed_later;
+    case version_order::malformed:
+        break;
+    }
+    return nothing_to_do;
+}
+
+struct command {
+    const wchar_t *name;
+    int arguments;                       // after the command's name
+    int (*handler)(wchar_t **argument);  // given the first of them
+};
+
+const command commands[] = {
+    // path-add machine|user FOLDER: the folder as one entry at the end of
+    // that PATH, unless an entry names it already; made when it made the
+    // PATH value, there being none.
+    {L"path-add", 2, [](wchar_t **a) -> int { return edit_path(path_edit::add, a[0], a[1]); }},
+    // path-remove machine|user FOLDER: the entry an add put there.
+    {L"path-remove", 2, [](wchar_t **a) -> int { return edit_path(path_edit::remove, a[0], a[1]); }},
+    // path-remove-made machine|user FOLDER: for a PATH value that path-add
+    // made: once the folder's entry is off and nothing is left, the value
+    // goes too, as it was not there before.
+    {L"path-remove-made", 2, [](wchar_t **a) -> int { return edit_path(path_edit::remove_made, a[0], a[1]); }},
+    // is-longadd FILE: whether its version information names it longadd's.
+    {L"is-longadd", 1, [](wchar_t **a) -> int { return is_longadd(a[0]); }},
+    // is-ours FILE SHIPPED_FOLDER: whether a file of the install's names is
+    // longadd's, even where no registration or uninstaller says so: a
+    // program by its version information, a text by being the same, byte
+    // for byte, as the one in SHIPPED_FOLDER (the installer's own copy).
+    {L"is-ours", 2, [](wchar_t **a) -> int { return is_ours(a[0], a[1]); }},
+    // shortcut-leads-to SHORTCUT PROGRAM: whether a .lnk starts PROGRAM, so
+    // that the install changes only a shortcut of its own.
+    {L"shortcut-leads-to", 2, [](wchar_t **a) -> int { return shortcut_leads_to(a[0], a[1]); }},
+    // registered-folder machine|user RESULT_FILE: the folder that the
+    // scope's registration under Apps names, as folder writes it; done for
+    // this release's layout, first_release for the first release's,
+    // nothing_to_do for none.
+    {L"registered-folder", 2, [](wchar_t **a) -> int { return find_registered_folder(a[0], a[1]); }},
+    // folder FOLDER RESULT_FILE: the folder's full path, in its one
+    // spelling, or folder_refused plus the folder_verdict.
+    {L"folder", 2, [](wchar_t **a) -> int { return check_folder(a[0], a[1]); }},
+    // make-folder FOLDER: made with every level missing, a file written into
+    // it and deleted again; when anything fails, what it made is taken away.
+    {L"make-folder", 1, [](wchar_t **a) -> int { return make_folder(a[0]); }},
+    // secure-folder FOLDER: for all users, an access list like Program
+    // Files' where the folder needs one (install_target.h).
+    {L"secure-folder", 1, [](wchar_t **a) -> int { return secure_folder(a[0]); }},
+    // version-order INSTALLED THIS: done, installed_later or nothing_to_do.
+    {L"version-order", 2, [](wchar_t **a) { return version_order_status(a[0], a[1]); }},
+};
+
+}  // namespace
+
 int wmain(int argc, wchar_t **argv)
 {
     // DLLs loaded from here on come from System32 alone, never from the
-    // folder the helper runs from, which the user may write to. What it
-    // imports is on Windows' KnownDLLs list, which is never searched for.
+    // folder the helper runs from. What it imports is on Windows' KnownDLLs
+    // list, which is never searched for.
     if (!SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         return failed;
     }
-    if (argc == 4 && std::wcscmp(argv[1], L"path-add") == 0) {
-        return edit_path(path_edit::add, argv[2], argv[3]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"path-remove") == 0) {
-        return edit_path(path_edit::remove, argv[2], argv[3]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"path-remove-made") == 0) {
-        return edit_path(path_edit::remove_made, argv[2], argv[3]);
-    }
-    if (argc == 3 && std::wcscmp(argv[1], L"is-longadd") == 0) {
-        return is_longadd(argv[2]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"is-ours") == 0) {
-        return is_ours(argv[2], argv[3]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"shortcut-leads-to") == 0) {
-        return shortcut_leads_to(argv[2], argv[3]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"registered-folder") == 0) {
-        return find_registered_folder(argv[2], argv[3]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"folder") == 0) {
-        return check_folder(argv[2], argv[3]);
-    }
-    if (argc == 3 && std::wcscmp(argv[1], L"make-folder") == 0) {
-        return make_folder(argv[2]);
-    }
-    if (argc == 3 && std::wcscmp(argv[1], L"secure-folder") == 0) {
-        return secure_folder(argv[2]);
-    }
-    if (argc == 4 && std::wcscmp(argv[1], L"version-order") == 0) {
-        switch (compare_versions(argv[2], argv[3])) {
-        case version_order::earlier:
-        case version_order::same:
-            return done;
-        case version_order::later:
-            return installed_later;
-        case version_order::malformed:
-            break;
+    for (const command &each : commands) {
+        if (argc == each.arguments + 2 && std::wcscmp(argv[1], each.name) == 0) {
+            return each.handler(&argv[2]);
         }
-        return nothing_to_do;
     }
     return failed;
 }

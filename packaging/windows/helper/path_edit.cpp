@@ -67,7 +67,7 @@ bool write_path(HKEY key, const stored_form &form, bool delete_value)
 // environment, and, where it exists, its long form.
 bool windows_reading(const wchar_t *entry, std::size_t entry_length, wchar_t *out, std::size_t capacity)
 {
-    static wchar_t written[path_capacity + 1], expanded[path_capacity + 1];
+    static path_buffer written, expanded;
     if (entry_length > path_capacity) {
         return false;
     }

@@ -5,14 +5,7 @@
 #include <cassert>
 #include <cwchar>
 
-#include <windows.h>
-
 namespace {
-
-bool is_separator(wchar_t character)
-{
-    return character == L'\\' || character == L'/';
-}
 
 // Without one trailing backslash; in any_spelling, as Windows reads an
 // entry: also without the quotes around it (cmd.exe drops them), and a
@@ -42,7 +35,7 @@ bool names_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t 
     }
     for (std::size_t i = 0; i < entry_length; ++i) {
         const bool both_separators = any_spelling && is_separator(entry[i]) && is_separator(folder[i]);
-        if (!both_separators && CompareStringOrdinal(&entry[i], 1, &folder[i], 1, TRUE) != CSTR_EQUAL) {
+        if (!both_separators && !same_name(&entry[i], 1, &folder[i], 1)) {
             return false;
         }
     }
@@ -99,7 +92,7 @@ bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder
     if (read == nullptr) {
         return false;
     }
-    static wchar_t reading[path_capacity + 1];
+    static path_buffer reading;
     return any_entry(path, [&](std::size_t entry_start, std::size_t entry_length) {
         // Read as cmd.exe reads it: without its quotes.
         const wchar_t *entry = &path.text[entry_start];

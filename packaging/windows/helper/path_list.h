@@ -5,11 +5,10 @@
 
 #include <cstddef>
 
-// The longest value an environment variable holds, in characters.
-constexpr std::size_t path_capacity = 32767;
+#include "path_text.h"
 
 struct path_value {
-    wchar_t text[path_capacity + 1];  // NUL-terminated
+    path_buffer text;
     std::size_t length;
 };
 

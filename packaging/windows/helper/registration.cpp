@@ -2,9 +2,8 @@
 
 #include <cwchar>
 
-#include <windows.h>
-
 #include "install_folder.h"
+#include "path_text.h"
 
 registered_by registered_folder(const wchar_t *install_location, const wchar_t *uninstall_string, wchar_t *folder,
                                 std::size_t capacity)
@@ -24,11 +23,10 @@ registered_by registered_folder(const wchar_t *install_location, const wchar_t *
         length -= 2;
     }
     if (length <= program_length ||
-        CompareStringOrdinal(start + length - program_length, static_cast<int>(program_length), program,
-                             static_cast<int>(program_length), TRUE) != CSTR_EQUAL) {
+        !same_name(start + length - program_length, program_length, program, program_length)) {
         return registered_by::none;
     }
-    static wchar_t given[32768];
+    static path_buffer given;
     if (length - program_length >= sizeof given / sizeof given[0]) {
         return registered_by::none;
     }

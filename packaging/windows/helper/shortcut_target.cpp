@@ -7,24 +7,23 @@
 #include <shobjidl.h>
 
 #include "install_folder.h"
-#include "path_list.h"
+#include "path_text.h"
 
 namespace {
 
 // Whether two full paths name the same file, as Windows spells them.
 bool same_path(const wchar_t *path, const wchar_t *other)
 {
-    static wchar_t full[2][path_capacity + 1];
+    static path_buffer full[2];
     return full_folder_path(path, full[0], path_capacity + 1) == folder_verdict::usable &&
-           full_folder_path(other, full[1], path_capacity + 1) == folder_verdict::usable &&
-           CompareStringOrdinal(full[0], -1, full[1], -1, TRUE) == CSTR_EQUAL;
+           full_folder_path(other, full[1], path_capacity + 1) == folder_verdict::usable && same_name(full[0], full[1]);
 }
 
 }  // namespace
 
 helper_status shortcut_leads_to(const wchar_t *shortcut, const wchar_t *program)
 {
-    static wchar_t target[path_capacity + 1];
+    static path_buffer target;
     bool leads = false;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return failed;

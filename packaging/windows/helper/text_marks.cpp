@@ -2,16 +2,10 @@
 
 #include <cstring>
 
-#include <windows.h>
-
+#include "path_text.h"
 #include "release_version.h"
 
 namespace {
-
-bool is_named(const wchar_t *name, const wchar_t *other)
-{
-    return CompareStringOrdinal(name, -1, other, -1, TRUE) == CSTR_EQUAL;
-}
 
 bool is_digit(unsigned char byte)
 {
@@ -86,8 +80,8 @@ bool same_but_for_years(text_bytes text, text_bytes shipped)
 
 bool is_longadds_text(const wchar_t *name, text_bytes text, text_bytes shipped, bool program_is_longadds)
 {
-    const bool readme = is_named(name, L"README.txt");
-    if (!readme && !is_named(name, L"LICENSE.txt")) {
+    const bool readme = same_name(name, L"README.txt");
+    if (!readme && !same_name(name, L"LICENSE.txt")) {
         return false;
     }
     if (text.size == shipped.size && (text.size == 0 || std::memcmp(text.bytes, shipped.bytes, text.size) == 0)) {

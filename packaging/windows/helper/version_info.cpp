@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include <windows.h>
+#include "path_text.h"
 
 namespace {
 
@@ -116,9 +116,7 @@ bool version_product_name(const unsigned char *block, std::size_t size, const wc
 
 mark ownership_mark(const wchar_t *name)
 {
-    const auto is = [name](const wchar_t *other) {
-        return CompareStringOrdinal(name, -1, other, -1, TRUE) == CSTR_EQUAL;
-    };
+    const auto is = [name](const wchar_t *other) { return same_name(name, other); };
     if (is(L"longadd.exe") || is(L"Uninstall.exe")) {
         return mark::version_information;
     }
