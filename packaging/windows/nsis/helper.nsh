@@ -1,15 +1,7 @@
 ; The installer's helper, carried inside the installer and the uninstaller:
-; how it is run, and the answers it gives (in its exit status, and a folder
-; in $PLUGINSDIR\result.txt), with the checks of a file in use and of a folder.
-
-; This release's README.txt and LICENSE.txt, in $PLUGINSDIR\shipped, which
-; the helper's is-ours knows the install's own texts by.
-!macro SHIP_TEXTS
-  InitPluginsDir
-  CreateDirectory "$PLUGINSDIR\shipped"
-  File "/oname=$PLUGINSDIR\shipped\README.txt" "${STAGED}\README.txt"
-  File "/oname=$PLUGINSDIR\shipped\LICENSE.txt" "${STAGED}\LICENSE.txt"
-!macroend
+; how it is run, and the answers it gives (in its exit status, read by the
+; names of helper_answers.nsh, and a folder in $PLUGINSDIR\result.txt),
+; with the check of a folder.
 
 !macro HELPER_RUN_FUNCTIONS un
   ; Runs the helper, carried inside, with the arguments in $R1; leaves its
@@ -28,23 +20,6 @@
       ${IfThen} ${Errors} ${|} StrCpy $R0 ${HELPER_FAILED} ${|}
     ${EndIf}
   FunctionEnd
-
-  ; Takes off the PATH entry that the install in the folder $R5 added, as
-  ; program may keep a file it has open.
-  Function ${un}IsInUse
-    StrCpy $R0 0
-    ${If} ${FileExists} "$R1"
-      ClearErrors
-      FileOpen $R2 "$R1" a
-      ${If} ${Errors}
-        StrCpy $R0 1
-      ${Else}
-        FileClose $R2
-      ${EndIf}
-    ${EndIf}
-  FunctionEnd
-
-  ; Removes the install in the folder $R5, whose registration says
 !macroend
 !insertmacro HELPER_RUN_FUNCTIONS ""
 !insertmacro HELPER_RUN_FUNCTIONS "un."
@@ -52,23 +27,28 @@
 ; The folder that the helper wrote into $PLUGINSDIR\result.txt, into $R5;
 ; the error flag is set when there is none.
 Function ReadHelperResult
+  Push $R2
   ClearErrors
   FileOpen $R2 "$PLUGINSDIR\result.txt" r
   FileReadUTF16LE $R2 $R5
   FileClose $R2
   Delete "$PLUGINSDIR\result.txt"
+  Pop $R2
 FunctionEnd
 
 ; Takes the folder in $R5 in its one spelling, its full path, into $R5;
-; $R9 says why it is no folder to install into, "" when it is one.
+; $R9 says why it is no folder to install into, "" when it is one. Every
+; other register is as it was.
 Function CheckFolder
+  Push $R0
+  Push $R1
   StrCpy $R9 ""
   StrCpy $R1 'folder "$R5" "$PLUGINSDIR\result.txt"'
   Call RunHelper
   ${If} $R0 == ${HELPER_DONE}
     Call ReadHelperResult
     ${IfThen} ${Errors} ${|} StrCpy $R9 "The folder $R5 could not be checked." ${|}
-    Return
+    Goto checked
   ${EndIf}
   IntOp $R0 $R0 - ${HELPER_FOLDER_REFUSED}
   ${Select} $R0
@@ -95,4 +75,7 @@ Function CheckFolder
     StrCpy $R9 "The folder $R5 could not be checked."
   ${EndSelect}
   StrCpy $R9 "$R9 longadd needs a folder of its own, such as C:\Tools\longadd."
+  checked:
+  Pop $R1
+  Pop $R0
 FunctionEnd

@@ -19,35 +19,15 @@
     ${EndIf}
   ${EndIf}
 !macroend
-!macro REFUSE_IF_RUNNING folder
+; A file of an install this one updates or replaces that is in use stops it
+; before anything is removed (CheckFilesInUse, files.nsh).
+!macro REFUSE_IF_IN_USE folder
   ${If} $R9 == ""
   ${AndIf} ${folder} != ""
-    StrCpy $R1 "${folder}\longadd.exe"
-    Call IsInUse
-    ${If} $R0 == 1
-      StrCpy $R9 "longadd.exe in ${folder} ${IN_USE}"
-      StrCpy $R8 ${EXIT_RUNNING}
-    ${EndIf}
-  ${EndIf}
-!macroend
-!macro REFUSE_IF_IN_USE folder name
-  ${If} $R9 == ""
-    StrCpy $R1 "${folder}\${name}"
-    Call IsInUse
-    ${If} $R0 == 1
-      StrCpy $R9 "${folder}\${name} is open in another program. Close it and $Retry; nothing was changed."
-      StrCpy $R8 ${EXIT_FAILED}
-    ${EndIf}
-  ${EndIf}
-!macroend
-; A file of an install that this one updates or replaces, held open by
-; another program, would stay as it is: half an update, or an install
-; removed but for that file. Checked for each before anything is removed.
-!macro REFUSE_IF_ANY_IN_USE folder
-  ${If} ${folder} != ""
-    !insertmacro REFUSE_IF_IN_USE ${folder} "README.txt"
-    !insertmacro REFUSE_IF_IN_USE ${folder} "LICENSE.txt"
-    !insertmacro REFUSE_IF_IN_USE ${folder} "Uninstall.exe"
+    Push $R5
+    StrCpy $R5 ${folder}
+    Call CheckFilesInUse
+    Pop $R5
   ${EndIf}
 !macroend
 Function CheckTarget
@@ -77,23 +57,19 @@ Function CheckTarget
     StrCpy $R8 ${EXIT_NOT_OURS}
   ${EndIf}
   ${If} $INSTDIR != $RegisteredDir
-    !insertmacro REFUSE_IF_NOT_OURS "longadd.exe"
-    !insertmacro REFUSE_IF_NOT_OURS "README.txt"
-    !insertmacro REFUSE_IF_NOT_OURS "LICENSE.txt"
-    !insertmacro REFUSE_IF_NOT_OURS "Uninstall.exe"
+    !insertmacro FOR_EACH_FILE REFUSE_IF_NOT_OURS
   ${EndIf}
-  ; The installs this one replaces, which it cannot while their program is in use.
-  !insertmacro REFUSE_IF_RUNNING $RegisteredDir
-  !insertmacro REFUSE_IF_RUNNING $FirstRelease
-  !insertmacro REFUSE_IF_ANY_IN_USE $RegisteredDir
+  ; The installs this one replaces, which it cannot while their files are in use.
+  !insertmacro REFUSE_IF_IN_USE $RegisteredDir
+  !insertmacro REFUSE_IF_IN_USE $FirstRelease
 FunctionEnd
 
 
 Function DirectoryLeave
   ; Refused here, the wizard goes back to the folder page.
-  StrCpy $Retry "click Install again"
+  StrCpy $Retry "click Install again; ${NOTHING_CHANGED}"
   Call DirectoryCheck
-  StrCpy $Retry "start the installer again"
+  StrCpy $Retry "start the installer again; ${NOTHING_CHANGED}"
 FunctionEnd
 
 Function DirectoryCheck
@@ -234,10 +210,7 @@ Function RegisterInstall
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "MadeFolder" $MadeFolder
   ; This install's own files only, in KiB rounded up.
   StrCpy $R2 1023
-  !insertmacro ADD_FILE_SIZE "longadd.exe"
-  !insertmacro ADD_FILE_SIZE "README.txt"
-  !insertmacro ADD_FILE_SIZE "LICENSE.txt"
-  !insertmacro ADD_FILE_SIZE "Uninstall.exe"
+  !insertmacro FOR_EACH_FILE ADD_FILE_SIZE
   IntOp $R2 $R2 / 1024
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $R2
   ; The day of this install, as Apps shows it: YYYYMMDD, local time.

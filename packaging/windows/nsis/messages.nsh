@@ -10,10 +10,10 @@
 !define EXIT_NEWER 8
 !define EXIT_BUSY 9
 ; What a refusal says of a longadd.exe that cannot be replaced or deleted.
-; $Retry says what to do then: start the installer again, or on the wizard's
-; folder page click Install again.
-!define IN_USE "is in use: it is running, or open in another program. Close it and $Retry; nothing was changed."
-!define UNINSTALL_IN_USE "is in use: it is running, or open in another program. Close it and uninstall again; nothing was removed."
+; $Retry says what to do then and that nothing changed: start the installer
+; again, on the wizard's folder page click Install again, or uninstall again.
+!define NOTHING_CHANGED "nothing was changed"
+!define IN_USE "is in use: it is running, or open in another program. Close it and $Retry."
 
 ; Says why, unless silent, and ends with the exit code given.
 !macro REFUSE code message

@@ -3,6 +3,7 @@
 ; one entry at a time; the install adds the entry in RegisterInstall.
 
 !macro PATH_FUNCTIONS un
+  ; Takes off the PATH entry that the install in the folder $R5 added, as
   ; $AddedToPath says, and the PATH value with it when the install made it
   ; and nothing else is left. A PATH that cannot be read or written is left
   ; as it is, and said so.
@@ -21,9 +22,6 @@
       SetErrorLevel ${EXIT_PATH_LEFT}
     ${EndIf}
   FunctionEnd
-
-  ; Whether the file $R1 is in use: $R0 is 1 when it is there and cannot be
-  ; opened for writing, as Windows keeps a running program and as another
 !macroend
 !insertmacro PATH_FUNCTIONS ""
 !insertmacro PATH_FUNCTIONS "un."

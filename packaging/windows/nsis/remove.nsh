@@ -11,7 +11,8 @@
 
 ; Whether the file of that name in the folder $R5 is longadd's, by the
 ; helper's marks ($PLUGINSDIR\shipped holds this release's texts): $R0 is
-; 0 when it is; one that is there and is not is added to $KeptFiles.
+; ${HELPER_DONE} when it is; one that is there and is not is added to
+; $KeptFiles.
 !macro IS_OURS un name
   StrCpy $R1 'is-ours "$R5\${name}" "$PLUGINSDIR\shipped"'
   Call ${un}RunHelper
@@ -22,9 +23,11 @@
   ${EndIf}
 !macroend
 ; The file goes only when it is longadd's: a folder that a registration
-; names may hold another program's files of the same names.
-!macro REMOVE_IF_OURS un name
-  !insertmacro IS_OURS "${un}" "${name}"
+; names may hold another program's files of the same names. A step of
+; files.nsh's lists, it takes the prefix of the functions it calls from
+; FILES_UN.
+!macro REMOVE_IF_OURS name
+  !insertmacro IS_OURS "${FILES_UN}" "${name}"
   ${IfThen} $R0 == ${HELPER_DONE} ${|} Delete "$R5\${name}" ${|}
 !macroend
 
@@ -50,14 +53,16 @@
     ; SHCTX and $SMPROGRAMS are the install's scope.
     !insertmacro REMOVE_OWN_SHORTCUT "${un}" "$SMPROGRAMS\longadd.lnk" "$R5\longadd.exe"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-    !insertmacro REMOVE_IF_OURS "${un}" "README.txt"
-    !insertmacro REMOVE_IF_OURS "${un}" "LICENSE.txt"
-    !insertmacro REMOVE_IF_OURS "${un}" "Uninstall.exe"
+    !insertmacro FOR_EACH_FILE_BESIDE_THE_PROGRAM REMOVE_IF_OURS
     ${If} $MadeFolder == 1
       RMDir "$R5"
     ${EndIf}
     StrCpy $R0 0
   FunctionEnd
 !macroend
+!define FILES_UN ""
 !insertmacro REMOVE_FUNCTIONS ""
+!undef FILES_UN
+!define FILES_UN "un."
 !insertmacro REMOVE_FUNCTIONS "un."
+!undef FILES_UN

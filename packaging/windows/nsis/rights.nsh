@@ -60,46 +60,6 @@ RequestExecutionLevel user
   ${Loop}
 !macroend
 
-; The scope a run is for, with the shell's context and the default folder
-; that go with it; ScopeChosen then finds that scope's install.
-Function UseAllUsers
-  StrCpy $Scope AllUsers
-  SetShellVarContext all
-  StrCpy $INSTDIR "$PROGRAMFILES64\longadd"
-  Call ScopeChosen
-FunctionEnd
-
-Function UseCurrentUser
-  StrCpy $Scope CurrentUser
-  SetShellVarContext current
-  GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB}  ; FOLDERID_UserProgramFiles
-  ${IfThen} $INSTDIR == "" ${|} StrCpy $INSTDIR "$LOCALAPPDATA\Programs" ${|}
-  StrCpy $INSTDIR "$INSTDIR\longadd"
-  Call ScopeChosen
-FunctionEnd
-
-; Whether the account is an administrator's, into $R0: 1 when this process
-; has the rights, or when Windows would give them at a confirmation (an
-; administrator's split token); 0 otherwise.
-Function AccountCanAdminister
-  StrCpy $R0 0
-  ${If} $Privileges == "Admin"
-  ${OrIf} $Privileges == "Power"
-    StrCpy $R0 1
-    Return
-  ${EndIf}
-  System::Call 'kernel32::GetCurrentProcess() p .R1'
-  System::Call 'advapi32::OpenProcessToken(p R1, i 8, *p .R2) i .R3'  ; TOKEN_QUERY
-  ${If} $R3 != 0
-    System::Call 'advapi32::GetTokenInformation(p R2, i 18, *i .R4, i 4, *i .R5) i .R3'  ; TokenElevationType
-    System::Call 'kernel32::CloseHandle(p R2)'
-    ${If} $R3 != 0
-    ${AndIf} $R4 == 3  ; TokenElevationTypeLimited
-      StrCpy $R0 1
-    ${EndIf}
-  ${EndIf}
-FunctionEnd
-
 ; Starts this program again elevated, with the parameters in $R1, and
 ; waits for it: $R0 is its exit code, or "" when Windows did not start it
 ; (refused, or failed). The one-run guard is let go first, for the copy to

@@ -1,7 +1,7 @@
-; For one user or for all: which scope a run is for, the install it finds
-; there, and the folder and PATH choice that follow (ScopeChosen, called on
-; every change of scope); and the uninstaller's
-; scope, from the registration that names its folder (un.onInit).
+; For one user or for all: which scope a run is for (ChooseScope, from
+; .onInit; the scope page in rights.nsh), the install it finds there, and
+; the folder and PATH choice that follow (ScopeChosen, called on every
+; change of scope). The uninstaller's scope is uninstall.nsh's.
 
 ; Whether the registered install made its folder, into var: an install
 ; registered before this was recorded made it, as its uninstaller took
@@ -81,78 +81,84 @@ Function ScopeChosen
   ${EndIf}
 FunctionEnd
 
+; The scope a run is for, with the shell's context and the default folder
+; that go with it; ScopeChosen then finds that scope's install.
+Function UseAllUsers
+  StrCpy $Scope AllUsers
+  SetShellVarContext all
+  StrCpy $INSTDIR "$PROGRAMFILES64\longadd"
+  Call ScopeChosen
+FunctionEnd
 
-; The scope whose registration names this folder, and the shell's context
-; that goes with it; refuses when none does.
-!macro UNINSTALL_SCOPE root scope context
-  ${If} $PathScope == ""
-    ReadRegStr $R1 ${root} "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $R1 != ""
-    ${AndIf} $R1 == $INSTDIR
-      StrCpy $PathScope ${scope}
-      SetShellVarContext ${context}
+Function UseCurrentUser
+  StrCpy $Scope CurrentUser
+  SetShellVarContext current
+  GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB}  ; FOLDERID_UserProgramFiles
+  ${IfThen} $INSTDIR == "" ${|} StrCpy $INSTDIR "$LOCALAPPDATA\Programs" ${|}
+  StrCpy $INSTDIR "$INSTDIR\longadd"
+  Call ScopeChosen
+FunctionEnd
+
+; Whether the account is an administrator's, into $R0: 1 when this process
+; has the rights, or when Windows would give them at a confirmation (an
+; administrator's split token); 0 otherwise.
+Function AccountCanAdminister
+  StrCpy $R0 0
+  ${If} $Privileges == "Admin"
+  ${OrIf} $Privileges == "Power"
+    StrCpy $R0 1
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetCurrentProcess() p .R1'
+  System::Call 'advapi32::OpenProcessToken(p R1, i 8, *p .R2) i .R3'  ; TOKEN_QUERY
+  ${If} $R3 != 0
+    System::Call 'advapi32::GetTokenInformation(p R2, i 18, *i .R4, i 4, *i .R5) i .R3'  ; TokenElevationType
+    System::Call 'kernel32::CloseHandle(p R2)'
+    ${If} $R3 != 0
+    ${AndIf} $R4 == 3  ; TokenElevationTypeLimited
+      StrCpy $R0 1
     ${EndIf}
   ${EndIf}
-!macroend
+FunctionEnd
 
-!macro UNINSTALL_REFUSE_IF_IN_USE name
-  StrCpy $R1 "$INSTDIR\${name}"
-  Call un.IsInUse
-  ${If} $R0 == 1
-    !insertmacro REFUSE ${EXIT_FAILED} "$INSTDIR\${name} is open in another program. Close it and uninstall again; nothing was removed."
-  ${EndIf}
-!macroend
-
-Function un.onInit
-  !insertmacro HAS_ELEVATED_SWITCH
-  StrCpy $ElevatedCopy ""
-  ${If} $R1 == 1
-    StrCpy $ElevatedCopy start
-    Call un.UsePrivatePluginsDir
-  ${EndIf}
-  !insertmacro ONE_RUN_AT_A_TIME
-  ; Only the uninstaller of a registered install removes anything; a copy
-  ; elsewhere would take files of the same names that are not longadd's.
-  ; All users' registration first: it needs rights to write, and a per-user
-  ; one naming the same folder, which any program of the user could write,
-  ; never takes an uninstall for all users over.
-  StrCpy $PathScope ""
-  !insertmacro UNINSTALL_SCOPE HKLM machine all
-  !insertmacro UNINSTALL_SCOPE HKCU user current
-  ${If} $PathScope == ""
-    !insertmacro REFUSE ${EXIT_NOT_OURS} "No longadd install is registered on this computer for $INSTDIR, so this uninstaller removes nothing there. Nothing was removed."
-  ${EndIf}
-  ${If} $PathScope == machine
-    ; For all users: the work is done by a copy started elevated, which
-    ; knows itself by /ELEVATED, with the rights or not at all.
-    ${If} $ElevatedCopy == ""
-      ; The marker first: the copy knows itself by it before anything else.
-      StrCpy $R1 '_?=$INSTDIR'
-      ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
-      StrCpy $R1 "/ELEVATED $R1"
-      HideWindow
-      Call un.RunElevated
-      ${If} $R0 == ""
-        !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights, which Windows did not give. Nothing was removed."
+; The scope of this run, from the switches, the install found and the
+; account; for all users without the rights, the elevated copy does the
+; work, and this run ends with its exit code.
+Function ChooseScope
+  ${If} $ElevatedCopy != ""
+    ; The copy started elevated does the work for all users, with the rights
+    ; or not at all.
+    ${If} $Privileges != "Admin"
+    ${AndIf} $Privileges != "Power"
+      !insertmacro REFUSE ${EXIT_NOT_ADMIN} "Installing longadd for all users needs administrator rights, which Windows did not give. Nothing was changed."
+    ${EndIf}
+    Call UseAllUsers
+  ${ElseIf} $ScopeAsked == "AllUsers"
+    StrCpy $R1 start
+    Call ElevateForAllUsers
+    SetErrorLevel $R0
+    Quit
+  ${ElseIf} $ScopeAsked == "CurrentUser"
+    Call UseCurrentUser
+  ${Else}
+    ; The install found decides, all users' first; with none, all users
+    ; where the account is an administrator's, else this user alone.
+    Call UseAllUsers
+    ${If} $RegisteredDir == ""
+      Call UseCurrentUser
+      Call AccountCanAdminister
+      ${If} $RegisteredDir == ""
+      ${AndIf} $R0 == 1
+        Call UseAllUsers
       ${EndIf}
+    ${EndIf}
+    ; Silent, no page to choose on: for all users, the elevated copy.
+    ${If} ${Silent}
+    ${AndIf} $Scope == AllUsers
+      StrCpy $R1 start
+      Call ElevateForAllUsers
       SetErrorLevel $R0
       Quit
     ${EndIf}
-    UserInfo::GetAccountType
-    Pop $Privileges
-    ${If} $Privileges != "Admin"
-    ${AndIf} $Privileges != "Power"
-      !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
-    ${EndIf}
   ${EndIf}
-  !insertmacro SHIP_TEXTS
-  StrCpy $R1 "$INSTDIR\longadd.exe"
-  Call un.IsInUse
-  ${If} $R0 == 1
-    !insertmacro REFUSE ${EXIT_RUNNING} "longadd.exe in $INSTDIR ${UNINSTALL_IN_USE}"
-  ${EndIf}
-  ; A text held open would stay, and the folder with it, once the rest had
-  ; gone: checked before anything is removed.
-  !insertmacro UNINSTALL_REFUSE_IF_IN_USE "README.txt"
-  !insertmacro UNINSTALL_REFUSE_IF_IN_USE "LICENSE.txt"
 FunctionEnd
