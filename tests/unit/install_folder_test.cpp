@@ -142,6 +142,36 @@ TEST(InstallFolder, OnlyAFolderInsideProgramFilesKeepsTheAccessListItInherits)
     }
 }
 
+// An install for all users is started by administrators: no folder whose
+// owner is one user, such as anything inside a profile.
+TEST(InstallFolder, ForAllUsersNothingInsideAProfileIsTaken)
+{
+    const struct {
+        const wchar_t *folder;
+        folder_verdict verdict;
+    } rows[] = {
+        {L"C:\\users\\ann\\Tools\\longadd", folder_verdict::in_a_profile},
+        {L"C:\\Users\\Public\\longadd", folder_verdict::in_a_profile},
+        {L"C:\\users\\bob\\AppData\\Local\\Programs\\longadd", folder_verdict::in_a_profile},
+        {L"D:\\Profiles\\ann\\Programs\\longadd", folder_verdict::in_a_profile},  // the own profile elsewhere
+        {L"C:\\users", folder_verdict::profile_root},  // refused as for one user first
+        {L"C:\\windows\\longadd", folder_verdict::windows},
+        {L"C:\\usersx\\longadd", folder_verdict::usable},  // a sibling of the profiles, not inside them
+        {L"C:\\Tools\\longadd", folder_verdict::usable},
+        {L"C:\\Program Files\\longadd", folder_verdict::usable},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(static_cast<int>(check_folder_for_all_users(row.folder, system)), static_cast<int>(row.verdict))
+            << std::wstring(row.folder).c_str();
+        // For the user alone, a folder inside a profile is theirs to use.
+        if (row.verdict == folder_verdict::in_a_profile) {
+            EXPECT_EQ(static_cast<int>(check_install_folder(row.folder, system)),
+                      static_cast<int>(folder_verdict::usable))
+                << std::wstring(row.folder).c_str();
+        }
+    }
+}
+
 TEST(InstallFolder, AFullPathThatDoesNotFitIsRefusedNotCut)
 {
     const std::wstring deep = L"C:\\toolong\\" + std::wstring(300, L'x');

@@ -217,10 +217,12 @@ def both_scopes(installer, scope):
         problems.append("the install for all users was touched")
     results.append(outcome("/CurrentUser beside an install for all users: a second install, the first untouched",
                            problems))
-    problems = status_is(run(wine, installer, "/S", everyone.switch, f"/D={me.folder}"), 4, "install")
+    # Refused as a folder inside a profile, before the other scope's install in it is looked at.
+    problems = status_is(run(wine, installer, "/S", everyone.switch, f"/D={me.folder}"), 3, "install")
     if registry(everyone.uninstall_key) != registered or INSTALLED_FILES - files_in(unix_path(me.folder)):
         problems.append("something was changed")
-    results.append(outcome("/AllUsers into the current user's install folder: refused, nothing changed", problems))
+    results.append(outcome("/AllUsers into the current user's install folder: refused (3), nothing changed",
+                           problems))
     problems = status_is(uninstall(me.folder), 0, "uninstall for the current user")
     if registry(me.uninstall_key) is not None or start_menu_entries([me.start_menu]):
         problems.append("the current user's install was not removed whole")

@@ -119,9 +119,10 @@ std::size_t final_name(const wchar_t *part, wchar_t *out, std::size_t capacity)
 
 }  // namespace
 
-int check_folder(const wchar_t *folder, const wchar_t *result_file)
+int check_folder(const wchar_t *folder, const wchar_t *result_file, bool for_all_users)
 {
     static path_buffer full;
+    const auto check_install_folder = for_all_users ? check_folder_for_all_users : ::check_install_folder;
     folder_verdict verdict = full_folder_path(folder, full, path_capacity + 1);
     if (verdict == folder_verdict::usable) {
         const system_folders &system = system_folders_now();

@@ -120,6 +120,16 @@ folder_verdict check_install_folder(const wchar_t *full, const system_folders &s
     return folder_verdict::usable;
 }
 
+folder_verdict check_folder_for_all_users(const wchar_t *full, const system_folders &system)
+{
+    const folder_verdict verdict = check_install_folder(full, system);
+    if (verdict != folder_verdict::usable) {
+        return verdict;
+    }
+    return within(full, system.profiles) || within(full, system.own_profile) ? folder_verdict::in_a_profile
+                                                                             : folder_verdict::usable;
+}
+
 bool needs_own_access_list(const wchar_t *full, const system_folders &system)
 {
     const std::size_t length = std::wcslen(full);

@@ -18,6 +18,7 @@ enum class folder_verdict {
     profile_root = 6,   // the folder of the profiles, or one profile's own folder
     too_long = 7,       // a file's path in it would reach MAX_PATH, which programs and shortcuts cannot open
     unchecked = 8,      // a system folder it must be checked against could not be named
+    in_a_profile = 9,   // for all users: inside a user's profile, which that user can rename away
 };
 
 // The longest name of a file an install puts into its folder, with the
@@ -49,6 +50,12 @@ std::size_t folder_root_length(const wchar_t *full);
 // whose files' paths stay under MAX_PATH, checked against every system
 // folder.
 folder_verdict check_install_folder(const wchar_t *full, const system_folders &system);
+
+// Whether full (a result of full_folder_path) may hold an install for all
+// users: what check_install_folder says, and never inside a user's profile,
+// whose owner could rename a folder above it away and put another program
+// in its place, which an administrator would then start.
+folder_verdict check_folder_for_all_users(const wchar_t *full, const system_folders &system);
 
 // Whether an install for all users into full (a usable folder) must give
 // the folder an access list of its own, like Program Files' (administrators

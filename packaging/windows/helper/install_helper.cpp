@@ -75,7 +75,10 @@ const command commands[] = {
     {L"registered-folder", 2, [](wchar_t **a) -> int { return find_registered_folder(a[0], a[1]); }},
     // folder FOLDER RESULT_FILE: the folder's full path, in its one
     // spelling, or folder_refused plus the folder_verdict.
-    {L"folder", 2, [](wchar_t **a) -> int { return check_folder(a[0], a[1]); }},
+    {L"folder", 2, [](wchar_t **a) -> int { return check_folder(a[0], a[1], false); }},
+    // folder-for-all-users FOLDER RESULT_FILE: the same, for an install for
+    // all users, which no folder inside a profile may hold.
+    {L"folder-for-all-users", 2, [](wchar_t **a) -> int { return check_folder(a[0], a[1], true); }},
     // make-folder FOLDER: made with every level missing, a file written into
     // it and deleted again; when anything fails, what it made is taken away.
     {L"make-folder", 1, [](wchar_t **a) -> int { return make_folder(a[0]); }},

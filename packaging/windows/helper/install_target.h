@@ -14,7 +14,9 @@ int find_registered_folder(const wchar_t *scope, const wchar_t *result_file);
 
 // The folder's full path into result_file, done; or folder_refused plus the
 // folder_verdict when it is no folder to install into.
-int check_folder(const wchar_t *folder, const wchar_t *result_file);
+// For all users, the folder must also be one check_folder_for_all_users
+// takes.
+int check_folder(const wchar_t *folder, const wchar_t *result_file, bool for_all_users);
 
 // Makes folder (a full path) with every missing level, and proves that a
 // file can be written there: done when it made the folder, nothing_to_do

@@ -43,7 +43,15 @@ Function CheckFolder
   Push $R0
   Push $R1
   StrCpy $R9 ""
-  StrCpy $R1 'folder "$R5" "$PLUGINSDIR\result.txt"'
+  ; For all users, also no folder inside a profile: the elevated copy and a
+  ; run asked for all users check it so, before the scope is chosen too.
+  ${If} $ElevatedCopy != ""
+  ${OrIf} $ScopeAsked == AllUsers
+  ${OrIf} $Scope == AllUsers
+    StrCpy $R1 'folder-for-all-users "$R5" "$PLUGINSDIR\result.txt"'
+  ${Else}
+    StrCpy $R1 'folder "$R5" "$PLUGINSDIR\result.txt"'
+  ${EndIf}
   Call RunHelper
   ${If} $R0 == ${HELPER_DONE}
     Call ReadHelperResult
@@ -69,6 +77,8 @@ Function CheckFolder
     StrCpy $R9 "$R5 is a Program Files folder itself."
   ${Case} ${FOLDER_PROFILE_ROOT}
     StrCpy $R9 "$R5 is the folder of a user's profile, or of all of them."
+  ${Case} ${FOLDER_IN_A_PROFILE}
+    StrCpy $R9 "$R5 is inside a user's profile, which that user could change: an install for all users cannot go there."
   ${Case} ${FOLDER_TOO_LONG}
     StrCpy $R9 "$R5 is too long: the paths of longadd's files in it would pass the 259 characters that Windows programs and shortcuts can open."
   ${CaseElse}

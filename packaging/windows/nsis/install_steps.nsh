@@ -45,10 +45,12 @@ Function CheckTarget
       Return
     ${EndIf}
   ${EndIf}
-  ; The other scope's install is never this one's to change.
-  ${If} $PathScope == machine
-    ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${Else}
+  ; The other scope's install is never this one's to change. An install for
+  ; all users decides from HKLM alone: what HKCU says, any program of the
+  ; user's could have written, and the one folder it names rightly (one in
+  ; the profile) CheckFolder refuses for all users already.
+  StrCpy $R2 ""
+  ${If} $PathScope == user
     ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
   ${If} $R2 != ""

@@ -1,0 +1,45 @@
+"""What an install for all users takes, which every administrator then starts from the Start menu: never a folder
+that one user owns, and never a decision from what a program of the user's could have written."""
+import ntpath
+import os
+
+from installer_harness import (INSTALLED_FILES, SCOPES, UNINSTALL_SUBKEY, files_in, installed_as_expected, outcome,
+                               read_file, registry, run, set_value, status_is, unix_path, wine)
+
+
+def inside_a_profile(installer, scope):
+    """/AllUsers /D= inside the user's profile: refused (3), nothing made and nothing registered; the same folder
+    for the user alone is theirs to use."""
+    if scope is not SCOPES[0]:
+        return []
+    everyone, me = SCOPES
+    profile = ntpath.dirname(ntpath.dirname(ntpath.dirname(ntpath.dirname(me.folder))))  # C:\users\NAME
+    folder = profile + "\\Tools\\longadd"
+    problems = status_is(run(wine, installer, "/S", everyone.switch, f"/D={folder}"), 3, "install for all users")
+    if files_in(unix_path(folder)) or registry(everyone.uninstall_key) is not None:
+        problems.append(f"installed all the same: {sorted(files_in(unix_path(folder)))}")
+    results = [outcome(f"/AllUsers into {folder}, inside a profile: refused (3), nothing made", problems)]
+    problems = status_is(run(wine, installer, "/S", me.switch, f"/D={folder}"), 0, "install for the current user")
+    results.append(outcome("/CurrentUser into that folder: installed", problems + (
+        [] if INSTALLED_FILES <= files_in(unix_path(folder)) else ["not installed"])))
+    return results
+
+
+def per_user_key_naming_the_install(installer, scope):
+    """An install for all users with a file gone, and the user's own Uninstall key (which any program of the user's
+    may write) naming its folder: the elevated copy decides from HKLM alone and repairs it."""
+    if scope is not SCOPES[0]:
+        return []
+    everyone, me = SCOPES
+    problems = status_is(run(wine, installer, "/S", everyone.switch), 0, "install")
+    readme = read_file(everyone.folder + "\\README.txt")
+    os.remove(unix_path(everyone.folder + "\\README.txt"))
+    set_value("HKCU", UNINSTALL_SUBKEY, "InstallLocation", "REG_SZ", everyone.folder)
+    problems += status_is(run(wine, installer, "/S", everyone.switch), 0, "the repair")
+    if read_file(everyone.folder + "\\README.txt") != readme:
+        problems.append("README.txt not given back")
+    results = [outcome("a per-user key naming the install for all users' folder: the repair for all users goes "
+                       "ahead (0)", problems)]
+    run(wine, "reg", "delete", me.uninstall_key, "/f")  # the user's own, left to them
+    results.append(installed_as_expected(everyone, everyone.folder, "after that repair"))
+    return results
