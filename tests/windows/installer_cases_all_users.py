@@ -4,7 +4,7 @@ import ntpath
 import os
 
 from installer_harness import (INSTALLED_FILES, SCOPES, UNINSTALL_SUBKEY, files_in, installed_as_expected, outcome,
-                               read_file, registry, run, set_value, status_is, unix_path, wine)
+                               read_file, registry, run, set_value, status_is, unix_path, wine, write_file)
 
 
 def inside_a_profile(installer, scope):
@@ -43,3 +43,21 @@ def per_user_key_naming_the_install(installer, scope):
     run(wine, "reg", "delete", me.uninstall_key, "/f")  # the user's own, left to them
     results.append(installed_as_expected(everyone, everyone.folder, "after that repair"))
     return results
+
+
+def file_named_like_the_private_folder(installer, scope):
+    """A file (not a folder) named as the elevated copy's first private folder would be: the name is passed
+    over, and the install for all users done."""
+    if scope is not SCOPES[0]:
+        return []
+    everyone = SCOPES[0]
+    taken = "C:\\Program Files\\longadd setup 1"
+    write_file(taken, b"a file of someone's\r\n")
+    try:
+        problems = status_is(run(wine, installer, "/S", everyone.switch), 0, "install")
+        if read_file(taken) != b"a file of someone's\r\n":
+            problems.append("the file was changed")
+        return [outcome("a file named 'longadd setup 1' in Program Files: passed over, installed for all users",
+                        problems), installed_as_expected(everyone, everyone.folder, "after that install")]
+    finally:
+        os.remove(unix_path(taken))

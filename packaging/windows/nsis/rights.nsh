@@ -25,7 +25,8 @@ RequestExecutionLevel user
     ${Do}
       IntOp $R2 $R2 + 1
       StrCpy $R3 "$PROGRAMFILES64\longadd setup $R2"
-    ${LoopWhile} ${FileExists} "$R3\*.*"
+    ; Past any name that is taken, by a folder or by a file.
+    ${LoopWhile} ${FileExists} "$R3"
     ClearErrors
     CreateDirectory $R3
     ${If} ${Errors}
