@@ -51,13 +51,18 @@ def file_named_like_the_private_folder(installer, scope):
     if scope is not SCOPES[0]:
         return []
     everyone = SCOPES[0]
-    taken = "C:\\Program Files\\longadd setup 1"
+    # The first name no folder has (one may stay until Windows next starts, as an uninstall leaves it).
+    number = 1
+    while os.path.exists(unix_path(f"C:\\Program Files\\longadd setup {number}")):
+        number += 1
+    taken = f"C:\\Program Files\\longadd setup {number}"
     write_file(taken, b"a file of someone's\r\n")
     try:
         problems = status_is(run(wine, installer, "/S", everyone.switch), 0, "install")
         if read_file(taken) != b"a file of someone's\r\n":
             problems.append("the file was changed")
-        return [outcome("a file named 'longadd setup 1' in Program Files: passed over, installed for all users",
+        return [outcome(f"a file named 'longadd setup {number}' in Program Files: passed over, installed for all users",
                         problems), installed_as_expected(everyone, everyone.folder, "after that install")]
     finally:
         os.remove(unix_path(taken))
+

@@ -149,7 +149,10 @@ def forged_registration(installer, scope):
     for name, data in others.items():
         write_file(other + "\\" + name, data)
     set_value(scope.hive, UNINSTALL_SUBKEY, "InstallLocation", "REG_SZ", other)
-    problems += status_is(run(wine, folder + "\\Uninstall.exe", "/S", f"_?={other}"), 0, "the uninstaller")
+    # For all users, the Uninstall.exe in that folder would be started elevated: it is not longadd's, so nothing
+    # is (4); for the user alone, the uninstaller runs itself and keeps the other program's files.
+    problems += status_is(run(wine, folder + "\\Uninstall.exe", "/S", f"_?={other}"), 4 if scope is SCOPES[0] else 0,
+                          "the uninstaller")
     changed = [name for name, data in others.items() if read_file(other + "\\" + name) != data]
     if changed:
         problems.append(f"the other program's {', '.join(changed)} changed or went")

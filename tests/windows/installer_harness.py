@@ -104,10 +104,10 @@ def run(*command, stdin_bytes=b""):
         return subprocess.run(list(command), input=stdin_bytes, capture_output=True, timeout=TIMEOUT,
                               start_new_session=True)
     done = start()
-    # A silent install has no cancel: its status 1 is wine's, which could not start it or the copy it starts
-    # elevated, whose words do not reach this output.
-    silent_installer = len(command) > 1 and "/S" in command and not command[1].lower().endswith("uninstall.exe")
-    if wine_start.not_started(done) or (silent_installer and done.returncode == 1):
+    # A silent install or uninstall has no cancel: its status 1 is wine's, which could not start it or a copy it
+    # starts (elevated, or the uninstaller's own in the temporary folder), whose words do not reach this output.
+    silent = len(command) > 1 and "/S" in command
+    if wine_start.not_started(done) or (silent and done.returncode == 1):
         print(f"{ntpath.basename(command[1]) if len(command) > 1 else command[0]}: wine could not start it, so "
               "nothing ran; starting it once more", file=sys.stderr, flush=True)
         time.sleep(1)

@@ -25,7 +25,10 @@
 ; One run at a time, of every longadd installer and uninstaller in both
 ; scopes and every session: a second one ends here, before it has read or
 ; changed anything. The mutex is held until the process ends.
+; Every register is as it was.
 !macro ONE_RUN_AT_A_TIME
+  Push $R0
+  Push $R1
   System::Call 'kernel32::CreateMutexW(p 0, i 1, w "Global\longadd-installer") p .R0 ?e'
   Pop $R1
   StrCpy $RunMutex $R0
@@ -33,6 +36,28 @@
   ${OrIf} $R1 == 183  ; ERROR_ALREADY_EXISTS
     !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
   ${EndIf}
+  Pop $R1
+  Pop $R0
+!macroend
+
+; The same for the uninstaller's worker (uninstall.nsh), which its relay
+; starts while holding the guard: it waits, a minute at most, for the
+; relay to end and the guard to be its own.
+!macro ONE_RUN_AFTER_THE_RELAY
+  Push $R0
+  Push $R1
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "Global\longadd-installer") p .R0'
+  StrCpy $RunMutex $R0
+  StrCpy $R1 -1
+  ${If} $R0 != 0
+    System::Call 'kernel32::WaitForSingleObject(p R0, i 60000) i .R1'
+  ${EndIf}
+  ${If} $R1 <> 0
+  ${AndIf} $R1 <> 128  ; WAIT_ABANDONED: the relay ended, as it does, without letting go
+    !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
+  ${EndIf}
+  Pop $R1
+  Pop $R0
 !macroend
 
 ; Ends the install with 2 when the step just done set the error flag,

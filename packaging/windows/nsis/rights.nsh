@@ -61,33 +61,63 @@ RequestExecutionLevel user
   ${Loop}
 !macroend
 
-; Starts this program again elevated, with the parameters in $R1, and
-; waits for it: $R0 is its exit code, or "" when Windows did not start it
-; (refused, or failed). The one-run guard is let go first, for the copy to
-; take, and taken again should the copy not start.
-!macro RUN_ELEVATED un
-  Function ${un}RunElevated
-    System::Call 'kernel32::CloseHandle(p $RunMutex)'
+; Starts the program $R5 with the parameters in $R1, by the verb $R6
+; ("runas" to start it elevated, "open" as this process runs): $R4 is a
+; handle of its process, to wait for and close, or 0 when it did not start.
+!macro START_PROGRAM un
+  Function ${un}StartProgram
+    Push $R2
+    Push $R3
     ; SHELLEXECUTEINFOW as 64-bit Windows lays it out: SEE_MASK_NOCLOSEPROCESS
-    ; and SEE_MASK_NOASYNC, to wait for the copy and read its exit code.
-    System::Call '*(i 112, i 0x140, p $HWNDPARENT, w "runas", w "$EXEPATH", w "$R1", p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .R2'
+    ; and SEE_MASK_NOASYNC, for the handle.
+    System::Call '*(i 112, i 0x140, p $HWNDPARENT, w "$R6", w "$R5", w "$R1", p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .R2'
     System::Call 'shell32::ShellExecuteExW(p R2) i .R3'
-    StrCpy $R0 ""
+    StrCpy $R4 0
     ${If} $R3 != 0
       System::Call '*$R2(i, i, p, p, p, p, p, i, i, p, p, p, p, i, i, p, p .R4)'
-      ${If} $R4 != 0
-        System::Call 'kernel32::WaitForSingleObject(p R4, i -1) i'
-        System::Call 'kernel32::GetExitCodeProcess(p R4, *i .R0) i .R3'
-        ${IfThen} $R3 == 0 ${|} StrCpy $R0 ${EXIT_FAILED} ${|}
-        System::Call 'kernel32::CloseHandle(p R4)'
-      ${EndIf}
     ${EndIf}
     System::Free $R2
-    ${If} $R0 == ""
-      !insertmacro ONE_RUN_AT_A_TIME
-    ${EndIf}
+    Pop $R3
+    Pop $R2
   FunctionEnd
 !macroend
+
+; The exit code of the process $R4, once it has ended, into $R0; the
+; handle is closed.
+!macro WAIT_FOR_PROCESS
+  System::Call 'kernel32::WaitForSingleObject(p R4, i -1) i'
+  System::Call 'kernel32::GetExitCodeProcess(p R4, *i .R0) i .R3'
+  ${IfThen} $R3 == 0 ${|} StrCpy $R0 ${EXIT_FAILED} ${|}
+  System::Call 'kernel32::CloseHandle(p R4)'
+!macroend
+
+; Starts the program $R5 elevated, with the parameters in $R1, and waits
+; for it: $R0 is its exit code, or "" when Windows did not start it
+; (refused, or failed). The one-run guard is let go first, for the copy to
+; take ($RunMutex 0 while it is not this run's), and taken again should the
+; copy not start.
+!macro RUN_ELEVATED un
+  Function ${un}RunElevated
+    Push $R3
+    Push $R4
+    Push $R6
+    System::Call 'kernel32::CloseHandle(p $RunMutex)'
+    StrCpy $RunMutex 0
+    StrCpy $R6 runas
+    Call ${un}StartProgram
+    StrCpy $R0 ""
+    ${If} $R4 != 0
+      !insertmacro WAIT_FOR_PROCESS
+    ${Else}
+      !insertmacro ONE_RUN_AT_A_TIME
+    ${EndIf}
+    Pop $R6
+    Pop $R4
+    Pop $R3
+  FunctionEnd
+!macroend
+!insertmacro START_PROGRAM ""
+!insertmacro START_PROGRAM "un."
 !insertmacro RUN_ELEVATED ""
 !insertmacro RUN_ELEVATED "un."
 
@@ -99,7 +129,10 @@ RequestExecutionLevel user
 Function ElevateForAllUsers
   StrCpy $R1 "/ELEVATED=$R1 /AllUsers $Switches"
   HideWindow
+  Push $R5
+  StrCpy $R5 $EXEPATH
   Call RunElevated
+  Pop $R5
   ${If} $R0 == ""
     BringToFront
     StrCpy $R0 ${EXIT_NOT_ADMIN}
@@ -140,6 +173,11 @@ Function ScopePageLeave
   StrCpy $R1 wizard
   Call ElevateForAllUsers
   ${If} $R0 == ${EXIT_NOT_ADMIN}
+    ; Back in the wizard: the one-run guard this run let go of for the
+    ; copy, taken again, unless it took it again itself.
+    ${If} $RunMutex == 0
+      !insertmacro ONE_RUN_AT_A_TIME
+    ${EndIf}
     MessageBox MB_ICONEXCLAMATION "Windows did not give this installer administrator rights, so longadd cannot be installed for all users. Nothing was changed: install it for you alone, or try again."
     Abort  ; back to the scope page
   ${EndIf}

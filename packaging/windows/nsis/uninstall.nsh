@@ -1,5 +1,20 @@
 ; The uninstaller: its scope, from the registration that names its folder,
 ; the checks before anything goes, and the uninstall section.
+;
+; For all users, the work needs administrator rights, and three runs share
+; it. The waiter is the run a user or Apps started, without the rights: run
+; without _?=, it is a copy that Windows made in the user's temporary
+; folder, where any program of the user's could replace it, so it starts
+; elevated no copy of itself but the install's own Uninstall.exe, in a
+; folder only administrators can write, as the relay (/ELEVATED=relay.PID,
+; the waiter's process id). The relay copies itself into its private folder
+; in Program Files and starts that copy as the worker (/ELEVATED=worker),
+; which does the work once the relay has ended: the install's Uninstall.exe
+; cannot be removed while it runs. The relay hands the waiter a handle of
+; the worker's process as its exit code (65,536 plus the handle), and the
+; waiter ends with the worker's exit code. The worker's own file, in a
+; folder no one else uses, goes when Windows next starts, as NSIS's own copy
+; of an uninstaller does.
 
 ; The scope whose registration names this folder, and the shell's context
 ; that goes with it; refuses when none does.
@@ -14,14 +29,87 @@
   ${EndIf}
 !macroend
 
+; Which of the elevated runs this is, into $ElevatedCopy: relay (with the
+; waiter's process id in $WaiterId), worker, or start for a plain /ELEVATED,
+; which does the work itself.
+Function un.ElevatedRole
+  StrCpy $ElevatedCopy start
+  StrLen $R3 $CMDLINE
+  StrCpy $R2 0
+  ${DoWhile} $R2 < $R3
+    StrCpy $R4 $CMDLINE 17 $R2
+    ${If} $R4 S== " /ELEVATED=worker"
+      StrCpy $ElevatedCopy worker
+    ${ElseIf} $R4 S== " /ELEVATED=relay."
+      StrCpy $ElevatedCopy relay
+      IntOp $R2 $R2 + 17
+      StrCpy $R4 $CMDLINE "" $R2
+      IntOp $WaiterId $R4 + 0  ; the digits that follow
+    ${EndIf}
+    IntOp $R2 $R2 + 1
+  ${Loop}
+FunctionEnd
+
+; The relay's part: the worker started from this run's private folder, and
+; its process handed to the waiter; ends this run. Where it cannot hand
+; over, it returns, and this run does the work itself, which leaves the
+; install's Uninstall.exe and its folder behind.
+Function un.HandOverToWorker
+  System::Call 'kernel32::OpenProcess(i 0x40, i 0, i $WaiterId) p .R7'  ; PROCESS_DUP_HANDLE
+  ${If} $R7 == 0
+    Return
+  ${EndIf}
+  ClearErrors
+  CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\Un.exe"
+  ${If} ${Errors}
+    System::Call 'kernel32::CloseHandle(p R7)'
+    Return
+  ${EndIf}
+  StrCpy $R1 '_?=$INSTDIR'
+  ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
+  StrCpy $R1 "/ELEVATED=worker $R1"
+  StrCpy $R5 "$PLUGINSDIR\Un.exe"
+  StrCpy $R6 open
+  Call un.StartProgram
+  ${If} $R4 == 0
+    System::Call 'kernel32::CloseHandle(p R7)'
+    Return
+  ${EndIf}
+  ; SYNCHRONIZE and PROCESS_QUERY_LIMITED_INFORMATION: to wait for it and
+  ; read its exit code, nothing more.
+  System::Call 'kernel32::GetCurrentProcess() p .R2'
+  System::Call 'kernel32::DuplicateHandle(p R2, p R4, p R7, *p .R3, i 0x101000, i 0, i 0) i .R6'
+  System::Call 'kernel32::CloseHandle(p R7)'
+  ${If} $R6 == 0
+    ; The worker waits for this run's guard: let go, and wait for it here.
+    System::Call 'kernel32::ReleaseMutex(p $RunMutex)'
+    !insertmacro WAIT_FOR_PROCESS
+    SetErrorLevel $R0
+    Quit
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p R4)'
+  IntOp $R0 $R3 + 65536
+  SetErrorLevel $R0
+  Quit
+FunctionEnd
+
 Function un.onInit
   !insertmacro HAS_ELEVATED_SWITCH
   StrCpy $ElevatedCopy ""
   ${If} $R1 == 1
-    StrCpy $ElevatedCopy start
+    Call un.ElevatedRole
     Call un.UsePrivatePluginsDir
   ${EndIf}
-  !insertmacro ONE_RUN_AT_A_TIME
+  ${If} $ElevatedCopy == worker
+    !insertmacro ONE_RUN_AFTER_THE_RELAY
+    ; The relay has ended. This run's own file, in the relay's private
+    ; folder, cannot go while it runs, however this run ends: it goes with
+    ; that folder when Windows next starts. No restart is asked for.
+    System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i 4)'  ; MOVEFILE_DELAY_UNTIL_REBOOT
+    System::Call 'kernel32::MoveFileExW(w "$EXEDIR", p 0, i 4)'  ; once empty, after the file
+  ${Else}
+    !insertmacro ONE_RUN_AT_A_TIME
+  ${EndIf}
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
   ; All users' registration first: it needs rights to write, and a per-user
@@ -34,17 +122,34 @@ Function un.onInit
     !insertmacro REFUSE ${EXIT_NOT_OURS} "No longadd install is registered on this computer for $INSTDIR, so this uninstaller removes nothing there. Nothing was removed."
   ${EndIf}
   ${If} $PathScope == machine
-    ; For all users: the work is done by a copy started elevated, which
-    ; knows itself by /ELEVATED, with the rights or not at all.
+    ; For all users: the work is done elevated, by the relay and its worker
+    ; (see the top), with the rights or not at all.
     ${If} $ElevatedCopy == ""
+      ${IfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
+        !insertmacro REFUSE ${EXIT_FAILED} "longadd is installed for all users in $INSTDIR, but its Uninstall.exe is gone: install longadd again to repair it, then uninstall it. Nothing was removed."
+      ${EndIf}
+      ; Only longadd's own is started elevated, where a registration names
+      ; another program's folder.
+      StrCpy $R1 'is-longadd "$INSTDIR\Uninstall.exe"'
+      Call un.RunHelper
+      ${If} $R0 != ${HELPER_DONE}
+        !insertmacro REFUSE ${EXIT_NOT_OURS} "The Uninstall.exe in $INSTDIR, which would remove longadd for all users there, is not longadd's, so it is not started. Nothing was removed."
+      ${EndIf}
       ; The marker first: the copy knows itself by it before anything else.
       StrCpy $R1 '_?=$INSTDIR'
       ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
-      StrCpy $R1 "/ELEVATED $R1"
+      System::Call 'kernel32::GetCurrentProcessId() i .R2'
+      StrCpy $R1 "/ELEVATED=relay.$R2 $R1"
       HideWindow
+      StrCpy $R5 "$INSTDIR\Uninstall.exe"
       Call un.RunElevated
       ${If} $R0 == ""
         !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights, which Windows did not give. Nothing was removed."
+      ${EndIf}
+      ${If} $R0 >= 65536
+        ; The worker's handle, which the relay gave this run.
+        IntOp $R4 $R0 - 65536
+        !insertmacro WAIT_FOR_PROCESS
       ${EndIf}
       SetErrorLevel $R0
       Quit
@@ -55,6 +160,7 @@ Function un.onInit
     ${AndIf} $Privileges != "Power"
       !insertmacro REFUSE ${EXIT_NOT_ADMIN} "longadd is installed for all users: removing it needs administrator rights. Nothing was removed."
     ${EndIf}
+    ${IfThen} $ElevatedCopy == relay ${|} Call un.HandOverToWorker ${|}
   ${EndIf}
   !insertmacro SHIP_TEXTS
   StrCpy $Retry "uninstall again; nothing was removed"
@@ -77,4 +183,5 @@ Section "Uninstall"
   ${If} $KeptFiles != ""
     MessageBox MB_ICONINFORMATION "longadd was uninstalled. These files in $INSTDIR are not longadd's, and were kept:$KeptFiles" /SD IDOK
   ${EndIf}
+
 SectionEnd
