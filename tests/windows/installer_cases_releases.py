@@ -105,16 +105,16 @@ def later_release(name):
 
 
 def updates_across_releases(installer, scope):
-    """This release, then the next patch release, then the next major one, each over the one before without a
+    """This release, then the next tweak release, then the next major one, each over the one before without a
     switch: each an update in place, in the scope, with its PATH choice; then the earlier installers over the
     later install, refused with 8 and nothing changed; then the uninstall gives everything back."""
     results = []
     folder = TEST_ROOT
-    patch, patch_installer = later_release("next patch")
+    tweak, tweak_installer = later_release("next tweak")
     major, major_installer = later_release("next major")
     problems = status_is(run(wine, installer, "/S", scope.switch, "/ADDTOPATH", f"/D={folder}"), 0, "install")
     results.append(outcome(f"{scope}: {version} installed with /ADDTOPATH", problems))
-    for release, newer in ((patch, patch_installer), (major, major_installer)):
+    for release, newer in ((tweak, tweak_installer), (major, major_installer)):
         problems = status_is(run(wine, newer, "/S"), 0, f"the update to {release}")
         if path_entries(scope).count(folder.lower()) != 1 or added_to_path_recorded(scope) == 0:
             problems.append(f"PATH is {briefly(path_value(scope))}, AddedToPath {added_to_path_recorded(scope)}")
@@ -122,7 +122,7 @@ def updates_across_releases(installer, scope):
                                "its PATH entry kept", problems))
         results.append(installed_as_expected(scope, folder, f"after the update to {release}", release))
     before = snapshot(scope, folder)
-    for release, older in ((version, installer), (patch, patch_installer)):
+    for release, older in ((version, installer), (tweak, tweak_installer)):
         for switches in ([], [scope.switch, f"/D={folder}"], [scope.switch, f"/D={TEST_ROOT}-elsewhere"]):
             problems = status_is(run(wine, older, "/S", *switches), 8, f"{release}'s installer")
             if snapshot(scope, folder) != before or files_in(unix_path(TEST_ROOT + "-elsewhere")):
@@ -141,11 +141,11 @@ def repairs_across_releases(installer, scope):
     into its folder repairs it, its files known for longadd's as this release wrote them."""
     results = []
     folder = TEST_ROOT
-    for (name, damage) in (("next patch", lambda: run(wine, "reg", "delete", scope.uninstall_key, "/f")),
+    for (name, damage) in (("next tweak", lambda: run(wine, "reg", "delete", scope.uninstall_key, "/f")),
                            ("next major", lambda: os.remove(unix_path(folder + "\\Uninstall.exe")))):
         release, later = later_release(name)
         problems = status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, f"install of {version}")
-        what = "registration" if name == "next patch" else "Uninstall.exe"
+        what = "registration" if name == "next tweak" else "Uninstall.exe"
         damage()
         problems += status_is(run(wine, later, "/S", scope.switch, f"/D={folder}"), 0, f"install of {release}")
         results.append(outcome(f"{scope}: {version} with its {what} gone: {release}'s installer repairs it", problems))

@@ -281,13 +281,14 @@ def make_installer(work):
 
 
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-OTHER_RELEASES = {}  # "next patch" and "next major": (version, installer), filled by the worker
+OTHER_RELEASES = {}  # "next tweak" and "next major": (version, installer), filled by the worker
 
 
 def next_releases():
-    """The versions after this one that the tests build: the next patch release and the next major one."""
+    """The versions after this one that the tests build: the next tweak (a fourth part, which Apps must show
+    and compare too) and the next major one."""
     major, minor, patch = (int(part) for part in version.split("."))
-    return {"next patch": f"{major}.{minor}.{patch + 1}", "next major": f"{major + 1}.0.0"}
+    return {"next tweak": f"{major}.{minor}.{patch}.1", "next major": f"{major + 1}.0.0"}
 
 
 def make_installer_at(release, work):
