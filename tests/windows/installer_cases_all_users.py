@@ -3,7 +3,7 @@ that one user owns, and never a decision from what a program of the user's could
 import ntpath
 import os
 
-from installer_harness import (INSTALLED_FILES, SCOPES, UNINSTALL_SUBKEY, files_in, installed_as_expected, outcome,
+from installer_harness import (INSTALLED_FILES, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, files_in, installed_as_expected, outcome,
                                read_file, registry, run, set_value, status_is, unix_path, wine, write_file)
 
 
@@ -66,3 +66,28 @@ def file_named_like_the_private_folder(installer, scope):
     finally:
         os.remove(unix_path(taken))
 
+
+
+def users_copies_of_the_files(installer, scope):
+    """A user's folder holding copies of longadd's own four files, which the user made and owns; an install for
+    all users there writes every file anew (a new file object, which that user does not own), never over the
+    user's own; for the user alone the files may stay the objects they are."""
+    everyone = SCOPES[0]
+    source, folder = TEST_ROOT + "-source", TEST_ROOT + "-tools"
+    problems = status_is(run(wine, installer, "/S", SCOPES[1].switch, f"/D={source}"), 0, "install for copying")
+    for name in INSTALLED_FILES:
+        write_file(folder + "\\" + name, read_file(source + "\\" + name))
+    problems += status_is(run(wine, source + "\\Uninstall.exe", "/S", f"_?={source}"), 0, "its uninstall")
+    # A second link to each of the user's file objects keeps it alive, so that no new file takes its number.
+    links = unix_path(TEST_ROOT + "-links")
+    os.makedirs(links)
+    for name in INSTALLED_FILES:
+        os.link(unix_path(folder + "\\" + name), os.path.join(links, name))
+    problems += status_is(run(wine, installer, "/S", scope.switch, f"/D={folder}"), 0, "install")
+    kept = sorted(name for name in INSTALLED_FILES if name in files_in(unix_path(folder))
+                  and os.path.samefile(unix_path(folder + "\\" + name), os.path.join(links, name)))
+    if scope is everyone and kept:
+        problems.append(f"the user's own file objects kept: {kept}")
+    what = "every file written anew" if scope is everyone else "installed"
+    return [outcome(f"{scope}: a folder the user made, holding copies of longadd's files: {what}", problems),
+            installed_as_expected(scope, folder, "after that install")]
