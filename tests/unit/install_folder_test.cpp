@@ -129,6 +129,7 @@ TEST(InstallFolder, OnlyAFolderInsideProgramFilesKeepsTheAccessListItInherits)
     } rows[] = {
         {L"C:\\Program Files\\longadd", false},
         {L"c:\\program files (x86)\\Tools\\longadd", false},
+        {L"C:\\Program Files", true},  // Program Files itself is not inside it
         {L"C:\\Tools\\longadd", true},
         {L"C:\\longadd", true},
         {L"D:\\Program Files\\longadd", true},

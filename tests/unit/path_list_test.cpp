@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "path_list.h"
+#include "path_reading.h"
 
 namespace {
 
@@ -45,7 +48,8 @@ TEST(PathList, FindsTheFolderInAnySpellingWindowsReads)
     EXPECT_TRUE(has(L"\"c:\\program files\\longadd\\\"", folder));
     EXPECT_TRUE(has(L"C:/Program Files/longadd/", folder));
     EXPECT_TRUE(has(L"\"C:/Program Files\\longadd\"", folder));
-    EXPECT_FALSE(has(L"\"C:\\Program Files\\longadd", folder));  // a quote not closed
+    EXPECT_FALSE(has(L"\"C:\\Program Files\\longadd", folder));   // a quote not closed
+    EXPECT_FALSE(has(L"\"C:\\Program Files\\longaddx", folder));  // ... is no quote to take off, nor its last
     EXPECT_FALSE(has(L"\"\"", folder));
     EXPECT_FALSE(has(L"C:\\Windows;\";C:\\Tools", folder));  // an entry that is a lone quote
     EXPECT_FALSE(has(L"\"", folder));
@@ -183,6 +187,33 @@ TEST(PathList, AppendsUpToWhatAVariableHoldsAndNotBeyond)
         EXPECT_FALSE(append_entry(value, folder.c_str(), folder.size())) << length;
         EXPECT_EQ(value_text(), std::wstring(length, L'x'));
     }
+}
+
+// The reading the helper gives has_entry: a short (8.3) name in its long
+// form, and %VARIABLES% put in, as Windows reads the entry.
+TEST(PathList, AnEntryIsReadInItsLongFormWithItsVariables)
+{
+    wchar_t temporary[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temporary), 0u);
+    const std::wstring folder =
+        std::wstring(temporary) + L"longadd reading test " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t short_name[MAX_PATH + 1];
+    const DWORD short_length = GetShortPathNameW(folder.c_str(), short_name, MAX_PATH + 1);
+    wchar_t read[MAX_PATH + 1];
+    const auto reading = [&](const std::wstring &entry) {
+        return windows_reading(entry.c_str(), entry.size(), read, MAX_PATH + 1) ? std::wstring(read) : L"(none)";
+    };
+    EXPECT_GT(short_length, 0u);
+    EXPECT_NE(std::wstring(short_name), folder);
+    EXPECT_EQ(reading(short_name), folder);
+    SetEnvironmentVariableW(L"LONGADD_READING_TEST", temporary);
+    EXPECT_EQ(reading(L"%LONGADD_READING_TEST%longadd reading test " + std::to_wstring(GetCurrentProcessId())), folder);
+    EXPECT_EQ(reading(L"C:\\no such folder\\longadd"), L"C:\\no such folder\\longadd");  // as written
+    // So the folder is found in PATH as Windows reads it.
+    set_value(L"C:\\Windows;" + std::wstring(short_name));
+    EXPECT_TRUE(has_entry(value, folder.c_str(), folder.size(), windows_reading));
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

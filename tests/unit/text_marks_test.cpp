@@ -68,4 +68,15 @@ TEST(TextMarks, LongaddsTextsAreKnownAndNoOthers)
     }
 }
 
+// A year is four digits of their own: never the last four of a longer
+// number, where the shipped text has a longer number too.
+TEST(TextMarks, AYearIsNeverPartOfALongerNumber)
+{
+    const std::string shipped = "MIT License\r\n\r\nCopyright (c) 2027, build 12027\r\n";
+    EXPECT_TRUE(is_longadds_text(L"LICENSE.txt", bytes_of("MIT License\r\n\r\nCopyright (c) 2026, build 12027\r\n"),
+                                 bytes_of(shipped), true));
+    EXPECT_FALSE(is_longadds_text(L"LICENSE.txt", bytes_of("MIT License\r\n\r\nCopyright (c) 2027, build 12026\r\n"),
+                                  bytes_of(shipped), true));
+}
+
 }  // namespace

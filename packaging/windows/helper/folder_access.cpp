@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "access_list.h"
 #include "install_folder.h"
 #include "install_target.h"
 #include "path_text.h"
@@ -19,21 +20,23 @@ helper_status secure_folder(const wchar_t *folder)
     if (!needs_own_access_list(full, system_folders_now())) {
         return nothing_to_do;
     }
-    // Program Files' own, less what only Windows' own installers need: SYSTEM
-    // and the administrators change it, users read and run it, for the
-    // folder and all it holds, and nothing is inherited from above.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr)) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(all_users_folder_security, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
         return failed;
     }
+    PSID owner = nullptr;
+    BOOL owner_defaulted = FALSE;
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL list = nullptr;
     helper_status status = failed;
-    if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present &&
-        SetNamedSecurityInfoW(full, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, list, nullptr) == ERROR_SUCCESS) {
+    // Whether it was there or made, by a user or by this install: the owner
+    // set too, as an owner keeps the right to change any list.
+    if (only_administrators_change(descriptor) && GetSecurityDescriptorOwner(descriptor, &owner, &owner_defaulted) &&
+        GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present &&
+        SetNamedSecurityInfoW(full, SE_FILE_OBJECT, all_users_folder_parts, owner, nullptr, list, nullptr) ==
+            ERROR_SUCCESS) {
         status = done;
     }
     LocalFree(descriptor);

@@ -25,7 +25,8 @@ int check_folder(const wchar_t *folder, const wchar_t *result_file, bool for_all
 helper_status make_folder(const wchar_t *folder);
 
 // For an install for all users: gives folder (a full path, made) an access
-// list like Program Files' where needs_own_access_list says so, replacing
-// what it inherited: done when set, nothing_to_do when not needed, failed
-// when it could not be set.
+// list like Program Files' and the administrators for its owner
+// (access_list.h) where needs_own_access_list says so, replacing what it
+// inherited and whoever made it: done when set, nothing_to_do when not
+// needed, failed when it could not be set.
 helper_status secure_folder(const wchar_t *folder);
