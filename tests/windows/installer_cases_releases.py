@@ -3,9 +3,9 @@ import glob
 import os
 import shutil
 
-from installer_harness import (HOMEPAGE, OTHER_RELEASES, PATHS_BEFORE, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, briefly,
+from installer_harness import (HOMEPAGE, INSTALLED_FILES, OTHER_RELEASES, PATHS_BEFORE, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, briefly,
                                built_longadd, files_in, installed_as_expected, make_shortcut, outcome, path_entries,
-                               path_value, planted, planted_plain, quiet_uninstall, registry, run, set_path_value,
+                               path_value, planted, planted_plain, quiet_uninstall, read_file, registry, run, set_path_value,
                                set_value, snapshot, status_is, unix_path, version, wine, write_file)
 from installer_cases_life import added_to_path_recorded
 
@@ -158,3 +158,20 @@ def repairs_across_releases(installer, scope):
                                + (" but for the folder" if what == "registration" else ""), problems))
         shutil.rmtree(unix_path(folder), ignore_errors=True)
     return results
+
+
+def later_release_unregistered(installer, scope):
+    """The next major release installed, then its entry under Apps deleted: this release's installer, which finds
+    no registration, knows the later release by what is installed (its longadd.exe's version information), and
+    refuses with 8, the later install whole."""
+    major, major_installer = later_release("next major")
+    problems = status_is(run(wine, major_installer, "/S", scope.switch), 0, f"install of {major}")
+    run(wine, "reg", "delete", scope.uninstall_key, "/f")
+    before = {name: read_file(scope.folder + "\\" + name) for name in INSTALLED_FILES}
+    problems += status_is(run(wine, installer, "/S", scope.switch), 8, f"{version}'s installer")
+    if {name: read_file(scope.folder + "\\" + name) for name in INSTALLED_FILES} != before:
+        problems.append(f"{major}'s files changed")
+    if registry(scope.uninstall_key) is not None:
+        problems.append("registered")
+    return [outcome(f"{scope}: {major} installed but not registered: {version}'s installer refuses with 8, "
+                    f"{major} whole", problems)]

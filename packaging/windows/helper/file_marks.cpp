@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "path_list.h"
+#include "release_version.h"
 #include "text_marks.h"
 #include "version_info.h"
 
@@ -29,30 +30,57 @@ bool read_text(const wchar_t *file, unsigned char (&contents)[256 * 1024], text_
 
 }  // namespace
 
-// longadd.exe, the installer and its uninstaller all say ProductName
-// "longadd".
-helper_status is_longadd(const wchar_t *file)
+namespace {
+
+// The string key of the file's version information into text (up to
+// capacity characters with the NUL); false where there is none. The file
+// is mapped as data, never run.
+bool file_version_string(const wchar_t *file, const wchar_t *key, wchar_t *text, std::size_t capacity)
 {
     const HMODULE module =
         LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (module == nullptr) {
-        return nothing_to_do;
+        return false;
     }
-    helper_status status = nothing_to_do;
     // RT_VERSION as a wide name: the macro itself follows UNICODE.
     const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
     const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
     const void *block = loaded != nullptr ? LockResource(loaded) : nullptr;
-    const wchar_t *name = nullptr;
+    const wchar_t *found = nullptr;
     std::size_t length = 0;
-    if (block != nullptr &&
-        version_product_name(static_cast<const unsigned char *>(block), SizeofResource(module, resource), &name,
-                             &length) &&
-        length == 7 && std::wmemcmp(name, L"longadd", 7) == 0) {
-        status = done;
+    const bool read = block != nullptr &&
+                      version_string(static_cast<const unsigned char *>(block), SizeofResource(module, resource), key,
+                                     &found, &length) &&
+                      length < capacity;
+    if (read) {
+        std::wmemcpy(text, found, length);
+        text[length] = L'\0';
     }
     FreeLibrary(module);
-    return status;
+    return read;
+}
+
+}  // namespace
+
+// longadd.exe, the installer and its uninstaller all say ProductName
+// "longadd".
+helper_status is_longadd(const wchar_t *file)
+{
+    wchar_t name[16];
+    return file_version_string(file, L"ProductName", name, sizeof name / sizeof name[0]) &&
+                   std::wcscmp(name, L"longadd") == 0
+               ? done
+               : nothing_to_do;
+}
+
+helper_status installed_release_order(const wchar_t *file, const wchar_t *this_version)
+{
+    wchar_t installed[32];
+    if (is_longadd(file) != done ||
+        !file_version_string(file, L"ProductVersion", installed, sizeof installed / sizeof installed[0])) {
+        return nothing_to_do;
+    }
+    return release_order(installed, this_version);
 }
 
 helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)

@@ -14,3 +14,9 @@ helper_status is_longadd(const wchar_t *file);
 // one of its name in shipped_folder (the installer's own copy) and with the
 // longadd.exe beside it.
 helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder);
+
+// Whether the release whose program file is, by its version information,
+// came after this_version: installed_later; done when it came before or is
+// the same; nothing_to_do when file is no program of longadd's or says no
+// version. So a later release is known where no registration names it.
+helper_status installed_release_order(const wchar_t *file, const wchar_t *this_version);

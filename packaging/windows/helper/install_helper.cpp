@@ -25,22 +25,6 @@
 
 namespace {
 
-// version-order: whether the release installed may be updated or repaired
-// by this one, or came after it; a version that is none says nothing.
-int version_order_status(const wchar_t *installed, const wchar_t *this_one)
-{
-    switch (compare_versions(installed, this_one)) {
-    case version_order::earlier:
-    case version_order::same:
-        return done;
-    case version_order::later:
-        return installed_later;
-    case version_order::malformed:
-        break;
-    }
-    return nothing_to_do;
-}
-
 struct command {
     const wchar_t *name;
     int arguments;                       // after the command's name
@@ -85,8 +69,13 @@ const command commands[] = {
     // secure-folder FOLDER: for all users, an access list like Program
     // Files' where the folder needs one (install_target.h).
     {L"secure-folder", 1, [](wchar_t **a) -> int { return secure_folder(a[0]); }},
-    // version-order INSTALLED THIS: done, installed_later or nothing_to_do.
-    {L"version-order", 2, [](wchar_t **a) { return version_order_status(a[0], a[1]); }},
+    // version-order INSTALLED THIS: whether the release INSTALLED may be
+    // updated or repaired by THIS one (done), or came after it
+    // (installed_later); a version that is none says nothing (nothing_to_do).
+    {L"version-order", 2, [](wchar_t **a) -> int { return release_order(a[0], a[1]); }},
+    // file-version-order PROGRAM THIS: the same for the release whose
+    // longadd.exe or Uninstall.exe PROGRAM is, by its version information.
+    {L"file-version-order", 2, [](wchar_t **a) -> int { return installed_release_order(a[0], a[1]); }},
 };
 
 }  // namespace

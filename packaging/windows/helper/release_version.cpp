@@ -52,3 +52,17 @@ version_order compare_versions(const wchar_t *version, const wchar_t *other)
     }
     return version_order::same;
 }
+
+helper_status release_order(const wchar_t *installed, const wchar_t *this_version)
+{
+    switch (compare_versions(installed, this_version)) {
+    case version_order::earlier:
+    case version_order::same:
+        return done;
+    case version_order::later:
+        return installed_later;
+    case version_order::malformed:
+        break;
+    }
+    return nothing_to_do;
+}

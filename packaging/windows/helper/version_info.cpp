@@ -88,6 +88,12 @@ bool any_child(const node &parent, Visit visit)
 
 bool version_product_name(const unsigned char *block, std::size_t size, const wchar_t **name, std::size_t *length)
 {
+    return version_string(block, size, L"ProductName", name, length);
+}
+
+bool version_string(const unsigned char *block, std::size_t size, const wchar_t *key, const wchar_t **name,
+                    std::size_t *length)
+{
     node root;
     if (!read_node(block, size, &root) || std::wcscmp(root.key, L"VS_VERSION_INFO") != 0) {
         return false;
@@ -95,7 +101,7 @@ bool version_product_name(const unsigned char *block, std::size_t size, const wc
     return any_child(root, [&](const node &info) {
         return std::wcscmp(info.key, L"StringFileInfo") == 0 && any_child(info, [&](const node &table) {
                    return any_child(table, [&](const node &string) {
-                       if (!string.text || std::wcscmp(string.key, L"ProductName") != 0) {
+                       if (!string.text || std::wcscmp(string.key, key) != 0) {
                            return false;
                        }
                        const std::size_t room = (string.length - string.value_offset) / sizeof(wchar_t);

@@ -13,6 +13,10 @@
 // damaged or has no ProductName.
 bool version_product_name(const unsigned char *block, std::size_t size, const wchar_t **name, std::size_t *length);
 
+// The same for the first string of any name key (ProductVersion, ...).
+bool version_string(const unsigned char *block, std::size_t size, const wchar_t *key, const wchar_t **name,
+                    std::size_t *length);
+
 // How a file of the install's is known for longadd's when nothing else says
 // so: its programs carry longadd's version information, its texts are the
 // bytes a release shipped; a file of another name is never longadd's.

@@ -19,6 +19,21 @@
     ${EndIf}
   ${EndIf}
 !macroend
+; What is installed in the folder says its version too, in its
+; longadd.exe's version information, where no registration does or one says
+; another: a later one is never replaced.
+!macro REFUSE_IF_LATER_INSTALLED folder
+  ${If} $R9 == ""
+  ${AndIf} ${folder} != ""
+  ${AndIf} ${FileExists} "${folder}\longadd.exe"
+    StrCpy $R1 'file-version-order "${folder}\longadd.exe" "${VERSION}"'
+    Call RunHelper
+    ${If} $R0 == ${HELPER_INSTALLED_LATER}
+      StrCpy $R9 "${folder} holds a later version of longadd than this installer's ${VERSION}. Nothing was changed: to go back to ${VERSION}, uninstall that version first."
+      StrCpy $R8 ${EXIT_NEWER}
+    ${EndIf}
+  ${EndIf}
+!macroend
 ; A file of an install this one updates or replaces that is in use stops it
 ; before anything is removed (CheckFilesInUse, files.nsh).
 !macro REFUSE_IF_IN_USE folder
@@ -45,6 +60,9 @@ Function CheckTarget
       Return
     ${EndIf}
   ${EndIf}
+  !insertmacro REFUSE_IF_LATER_INSTALLED $INSTDIR
+  !insertmacro REFUSE_IF_LATER_INSTALLED $RegisteredDir
+  ${IfThen} $R9 != "" ${|} Return ${|}
   ; The other scope's install is never this one's to change. An install for
   ; all users decides from HKLM alone: what HKCU says, any program of the
   ; user's could have written, and the one folder it names rightly (one in
