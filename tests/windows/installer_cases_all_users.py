@@ -2,6 +2,7 @@
 that one user owns, and never a decision from what a program of the user's could have written."""
 import ntpath
 import os
+import shutil
 
 from installer_harness import (INSTALLED_FILES, SCOPES, TEST_ROOT, UNINSTALL_SUBKEY, files_in, installed_as_expected, outcome,
                                read_file, registry, run, set_value, status_is, unix_path, wine, write_file)
@@ -91,3 +92,31 @@ def users_copies_of_the_files(installer, scope):
     what = "every file written anew" if scope is everyone else "installed"
     return [outcome(f"{scope}: a folder the user made, holding copies of longadd's files: {what}", problems),
             installed_as_expected(scope, folder, "after that install")]
+
+
+def left_setup_folders(installer, scope):
+    """What an elevated run killed before its end leaves in Program Files, its private folder: the next elevated
+    run removes such a folder, and only one that holds nothing else."""
+    if scope is not SCOPES[0]:
+        return []
+    left = {"System.dll": b"MZ", "UserInfo.dll": b"MZ", "install_helper.exe": b"MZ", "result.txt": b"",
+            "shipped\\README.txt": b"longadd\r\n", "shipped\\LICENSE.txt": b"MIT\r\n"}
+    folders = {"killed": "C:\\Program Files\\longadd setup 71",
+               "with a file of someone's": "C:\\Program Files\\longadd setup 72",
+               "not named as one": "C:\\Program Files\\longadd setup x"}
+    for what, folder in folders.items():
+        for name, data in left.items():
+            write_file(folder + "\\" + name, data)
+    write_file(folders["with a file of someone's"] + "\\notes.txt", b"mine\r\n")
+    try:
+        problems = status_is(run(wine, installer, "/S", SCOPES[0].switch), 0, "install")
+        if os.path.exists(unix_path(folders["killed"])):
+            problems.append(f"left: {folders['killed']}")
+        for what in ("with a file of someone's", "not named as one"):
+            if not all(read_file(folders[what] + "\\" + name) == data for name, data in left.items()):
+                problems.append(f"changed: the folder {what}")
+        return [outcome("a private folder that a killed elevated run left: removed by the next, and no folder that "
+                        "holds anything else or has another name", problems)]
+    finally:
+        for folder in folders.values():
+            shutil.rmtree(unix_path(folder), ignore_errors=True)

@@ -62,7 +62,7 @@ from installer_cases_releases import (first_release, later_release_unregistered,
                                       updates_across_releases)
 from installer_cases_at_once import one_at_a_time
 from installer_cases_rights import asked_rights
-from installer_cases_all_users import (file_named_like_the_private_folder, inside_a_profile,
+from installer_cases_all_users import (file_named_like_the_private_folder, inside_a_profile, left_setup_folders,
                                        per_user_key_naming_the_install, users_copies_of_the_files)
 
 
@@ -71,7 +71,8 @@ SCENARIOS = [life_cycle, *[path_case(*row) for row in PATH_CASES], shared_folder
              both_scopes, failures_are_said, damaged_installer, folder_spellings, planted_uninstaller, repair,
              users_shortcut, first_release, second_release, one_at_a_time, forged_registration, asked_rights, updates_across_releases,
              repairs_across_releases, inside_a_profile, per_user_key_naming_the_install,
-             file_named_like_the_private_folder, users_copies_of_the_files, later_release_unregistered]
+             file_named_like_the_private_folder, users_copies_of_the_files, later_release_unregistered,
+             left_setup_folders]
 # The cases that need the later releases' installers.
 ACROSS_RELEASES = {updates_across_releases, repairs_across_releases, later_release_unregistered}
 # The cases that take longest, longest first: each worker takes the next case as it is free.

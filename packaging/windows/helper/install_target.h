@@ -30,3 +30,10 @@ helper_status make_folder(const wchar_t *folder);
 // inherited and whoever made it: done when set, nothing_to_do when not
 // needed, failed when it could not be set.
 helper_status secure_folder(const wchar_t *folder);
+
+// Removes each private folder of an elevated run ("longadd setup N") in
+// program_files that a run killed before its end left, and that holds only
+// what such a folder holds (setup_folders.h); never own (this run's) nor
+// running (the folder this run's program runs from). done when it removed
+// one, nothing_to_do otherwise.
+helper_status remove_stale_setup_folders(const wchar_t *program_files, const wchar_t *own, const wchar_t *running);

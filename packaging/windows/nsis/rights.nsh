@@ -39,6 +39,24 @@ RequestExecutionLevel user
 !insertmacro PRIVATE_PLUGINS_DIR ""
 !insertmacro PRIVATE_PLUGINS_DIR "un."
 
+; What elevated runs that were killed before their end left of their
+; private folders, removed by the next elevated run once it holds the
+; one-run guard; the helper removes only such a folder that holds nothing
+; but what such a folder holds, never this run's, nor the one its program
+; runs from.
+!macro STALE_SETUP_FOLDERS un
+  Function ${un}RemoveStaleSetupFolders
+    Push $R0
+    Push $R1
+    StrCpy $R1 'remove-stale-setup-folders "$PROGRAMFILES64" "$PLUGINSDIR" "$EXEDIR"'
+    Call ${un}RunHelper
+    Pop $R1
+    Pop $R0
+  FunctionEnd
+!macroend
+!insertmacro STALE_SETUP_FOLDERS ""
+!insertmacro STALE_SETUP_FOLDERS "un."
+
 ; Whether the command line holds " /ELEVATED" followed by "=", a space or
 ; its end, as the elevated copy's does: $R1 1 or 0. Plain script, no
 ; plug-in. (The uninstaller's $CMDLINE ends where its " _?=" began.)

@@ -110,6 +110,7 @@ Function un.onInit
   ${Else}
     !insertmacro ONE_RUN_AT_A_TIME
   ${EndIf}
+  ${IfThen} $ElevatedCopy != "" ${|} Call un.RemoveStaleSetupFolders ${|}
   ; Only the uninstaller of a registered install removes anything; a copy
   ; elsewhere would take files of the same names that are not longadd's.
   ; All users' registration first: it needs rights to write, and a per-user
