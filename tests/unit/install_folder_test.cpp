@@ -141,6 +141,13 @@ TEST(InstallFolder, OnlyAFolderInsideProgramFilesKeepsTheAccessListItInherits)
     for (const auto &row : rows) {
         EXPECT_EQ(needs_own_access_list(row.folder, system), row.needs_own) << std::wstring(row.folder).c_str();
     }
+    // Where Windows could not name a Program Files folder, nothing counts as inside it.
+    system_folders unnamed = system;
+    unnamed.program_files = nullptr;
+    EXPECT_TRUE(needs_own_access_list(L"C:\\Program Files\\longadd", unnamed));
+    unnamed = system;
+    unnamed.program_files_x86 = nullptr;
+    EXPECT_TRUE(needs_own_access_list(L"C:\\Program Files (x86)\\longadd", unnamed));
 }
 
 // An install for all users is started by administrators: no folder whose
