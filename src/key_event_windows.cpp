@@ -46,12 +46,52 @@ bool is_alt_code_digit(const KEY_EVENT_RECORD &key)
            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0 && is_keypad_digit(key);
 }
 
+// The keys without a character that end the wait all the same: Enter and
+// Esc, the arrows, the navigation keys and the function keys.
+bool is_named_key(WORD key)
+{
+    if (key >= VK_F1 && key <= VK_F24) {
+        return true;
+    }
+    // clang-format off
+    switch (key) {
+    case VK_RETURN: case VK_ESCAPE:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+    // clang-format on
+}
+
+// A key of the typing block: a letter, a digit of the top row, or one of
+// the punctuation keys, whose codes depend on the layout.
+bool is_typing_key(WORD key)
+{
+    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || (key >= VK_OEM_1 && key <= VK_OEM_3) ||
+           (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102;
+}
+
+// Such a key with Ctrl or with Alt held, not both (AltGr): a chord that
+// types nothing, Ctrl+2 or Alt+X, and still a key pressed. Alone, such a key
+// without a character is a dead key, which types nothing until the next.
+bool is_chord(const KEY_EVENT_RECORD &key)
+{
+    const DWORD state = key.dwControlKeyState;
+    const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+    const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+    return is_typing_key(key.wVirtualKeyCode) && ctrl != alt;
+}
+
 }  // namespace
 
-// A key press ends the wait whether or not it yields a character, so that
-// arrow keys, function keys, Home and Insert end it too. A character typed
-// by its code on the keypad with Alt held is one key: it ends the wait when
-// Alt is released and the console hands over the character.
+// The wait ends on a key that types a character, or one of those named
+// above; a key that types nothing (a dead key, an input method's
+// VK_PROCESSKEY, the volume, media, browser and launch keys) is no key. A
+// character typed by its code on the keypad with Alt held is one key: it
+// ends the wait when Alt is released and the console hands over the
+// character.
 bool ends_key_wait(const INPUT_RECORD &record)
 {
     if (record.EventType != KEY_EVENT) {
@@ -61,5 +101,8 @@ bool ends_key_wait(const INPUT_RECORD &record)
     if (!key.bKeyDown) {
         return key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0;
     }
-    return !is_modifier_or_lock(key.wVirtualKeyCode) && !is_alt_code_digit(key);
+    if (is_modifier_or_lock(key.wVirtualKeyCode) || is_alt_code_digit(key)) {
+        return false;
+    }
+    return key.uChar.UnicodeChar != 0 || is_named_key(key.wVirtualKeyCode) || is_chord(key);
 }

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 // Whether a console input event, as ReadConsoleInputW gives it, ends the
-// wait: a key press that is not a modifier or lock key alone, nor a keypad
-// digit typed with Alt held; or the release of Alt that carries the
-// character such digits typed.
+// wait: the press of a key that types a character, of Enter, Esc, an arrow,
+// a navigation or a function key, or of a chord with Ctrl or Alt, but not a
+// modifier or lock key alone, a key that types nothing (a dead key, a media
+// key) nor a keypad digit typed with Alt held; or the release of Alt that
+// carries the character such digits typed.
 bool ends_key_wait(const INPUT_RECORD &record);

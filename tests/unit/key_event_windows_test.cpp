@@ -60,8 +60,35 @@ TEST(KeyEventWindows, OnlyAKeyPressThatIsNotAModifierEndsTheWait)
         {"a keypad digit alone", key(VK_NUMPAD5, '5', true, NUMLOCK_ON), true},
         {"a digit of the top row with Alt held", key('2', 0, true, LEFT_ALT_PRESSED), true},
         {"End with Alt held, not the keypad's", key(VK_END, 0, true, LEFT_ALT_PRESSED | ENHANCED_KEY), true},
-        {"a keypad digit with AltGr held", key(VK_NUMPAD1, 0, true, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), true},
+        // AltGr is no Alt: its keypad digit types the digit, and is no part of a code.
+        {"a keypad digit with AltGr held",
+         key(VK_NUMPAD1, '1', true, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | NUMLOCK_ON), true},
         {"Alt+X", key('X', 0, true, LEFT_ALT_PRESSED), true},
+        {"keypad 9 with Alt held", key(VK_NUMPAD9, 0, true, LEFT_ALT_PRESSED | NUMLOCK_ON), false},
+        {"keypad 0 with Alt held, Num Lock off", key(VK_INSERT, 0, true, LEFT_ALT_PRESSED), false},
+        // Keys that type nothing are no keys.
+        {"a dead key (the accent key of US-International)", key(VK_OEM_7, 0), false},
+        {"a dead key with Shift", key(VK_OEM_3, 0, true, SHIFT_PRESSED), false},
+        {"a dead key with AltGr", key(VK_OEM_4, 0, true, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), false},
+        {"the character the dead key and E make", key('E', L'\u00e9'), true},
+        {"an input method's key", key(VK_PROCESSKEY, 0), false},
+        {"Volume Up", key(VK_VOLUME_UP, 0, true, ENHANCED_KEY), false},
+        {"Mute", key(VK_VOLUME_MUTE, 0, true, ENHANCED_KEY), false},
+        {"Play/Pause", key(VK_MEDIA_PLAY_PAUSE, 0, true, ENHANCED_KEY), false},
+        {"Browser Back", key(VK_BROWSER_BACK, 0, true, ENHANCED_KEY), false},
+        {"Launch Mail", key(VK_LAUNCH_MAIL, 0, true, ENHANCED_KEY), false},
+        {"Sleep", key(VK_SLEEP, 0, true, ENHANCED_KEY), false},
+        // The keys the README names, with no character.
+        {"Esc without its character", key(VK_ESCAPE, 0), true},
+        {"End", key(VK_END, 0, true, ENHANCED_KEY), true},
+        {"Page Up", key(VK_PRIOR, 0, true, ENHANCED_KEY), true},
+        {"Page Down on the keypad, Num Lock off", key(VK_NEXT, 0), true},
+        {"Delete", key(VK_DELETE, 0, true, ENHANCED_KEY), true},
+        {"an arrow of the keypad, Num Lock off", key(VK_LEFT, 0), true},
+        {"F12", key(VK_F12, 0), true},
+        {"F24", key(VK_F24, 0), true},
+        {"Ctrl+2, which types nothing", key('2', 0, true, LEFT_CTRL_PRESSED), true},
+        {"Ctrl+; ", key(VK_OEM_1, 0, true, RIGHT_CTRL_PRESSED), true},
     };
     for (const event_case &test : cases) {
         EXPECT_EQ(ends_key_wait(test.record), test.ends) << test.name;

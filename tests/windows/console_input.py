@@ -7,7 +7,9 @@ comes, and says what is left afterwards, as cmd would get it:
 
 - a key, then a paste of 5,000 characters in pieces 10 ms apart: nothing left;
 - a key, then a word typed 100 ms later, after a pause: the word left, for the next program;
-- Alt held, keypad 0 2 3 3, Alt released with é: the wait ends at the release, nothing left.
+- Alt held, keypad 0 2 3 3, Alt released with é: the wait ends at the release, nothing left;
+- a dead key, then the é it makes with E: the wait ends on the é, nothing left;
+- Volume Up, then a: the wait ends on the a, nothing left.
 
     console_input.py WINE FEED_CONSOLE_EXE LONGADD_EXE
 """
@@ -29,6 +31,8 @@ SCENARIOS = [
     ("pieces", "a paste arriving in pieces after the key is dropped whole", 0),
     ("after-a-pause", "a word typed after a pause longer than 30 ms is left for the next program", 10),
     ("alt-code", "a character typed by its code with Alt held is one key, ending the wait at Alt's release", 0),
+    ("dead-key", "a dead key types nothing: the wait ends on the character it makes with the next key", 0),
+    ("media-key", "Volume Up types nothing: the wait ends on the next key that does", 0),
 ]
 
 
@@ -68,7 +72,7 @@ def main():
             if said.get("status") != "0":
                 problems.append(f"longadd.exe ended with {said.get('status')}: {said}")
             if said.get("ended-early") != "no":
-                problems.append(f"the wait ended before Alt's release: {said}")
+                problems.append(f"the wait ended before the key that ends it: {said}")
             if said.get("left") != str(left):
                 problems.append(f"{said.get('left')} events left for the next program, not {left}: {said}")
             results.append(outcome(what, problems))

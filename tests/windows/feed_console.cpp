@@ -7,8 +7,11 @@
 //
 // SCENARIO: pieces (a key, then 5,000 characters 256 at a time, 10 ms
 // apart), after-a-pause (a key, then 100 ms later a word), alt-code (Alt
-// held, keypad 0 2 3 3 50 ms apart, Alt released with the character é).
-// It prints "ended-early yes|no" (alt-code: ended before Alt's release),
+// held, keypad 0 2 3 3 50 ms apart, Alt released with the character é),
+// dead-key (a dead key, then 100 ms later the é it makes with E),
+// media-key (Volume Up, then 100 ms later the letter a).
+// It prints "ended-early yes|no" (ended before the last key: Alt's
+// release, the é, the a),
 // "status N" and "left N", the events left; exit status 0, or 2 when it
 // could not run the scenario.
 #include <windows.h>
@@ -96,6 +99,21 @@ bool alt_code(HANDLE program, bool *ended_early)
     return write_events(&event, 1);
 }
 
+// A key that types nothing, pressed and released, then after 100 ms (the
+// wait must still be on) the key that types character.
+bool no_key_then(WORD no_key, DWORD control_keys, WORD key, wchar_t character, HANDLE program, bool *ended_early)
+{
+    const INPUT_RECORD both[2] = {console_key_event(no_key, 0, true, control_keys),
+                                  console_key_event(no_key, 0, false, control_keys)};
+    if (!write_events(both, 2)) {
+        return false;
+    }
+    Sleep(100);
+    *ended_early = WaitForSingleObject(program, 0) == WAIT_OBJECT_0;
+    const INPUT_RECORD typed[2] = {console_key_event(key, character, true), console_key_event(key, character, false)};
+    return write_events(typed, 2);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -154,6 +172,10 @@ int wmain(int argc, wchar_t **argv)
         fed = after_a_pause();
     } else if (std::wcscmp(argv[1], L"alt-code") == 0) {
         fed = alt_code(started.hProcess, &ended_early);
+    } else if (std::wcscmp(argv[1], L"dead-key") == 0) {
+        fed = no_key_then(VK_OEM_7, 0, 'E', L'\u00e9', started.hProcess, &ended_early);
+    } else if (std::wcscmp(argv[1], L"media-key") == 0) {
+        fed = no_key_then(VK_VOLUME_UP, ENHANCED_KEY, 'A', L'a', started.hProcess, &ended_early);
     }
     if (!fed) {
         std::fputs("the events could not be written\n", stderr);
