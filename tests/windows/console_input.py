@@ -9,7 +9,9 @@ comes, and says what is left afterwards, as cmd would get it:
 - a key, then a word typed 100 ms later, after a pause: the word left, for the next program;
 - Alt held, keypad 0 2 3 3, Alt released with é: the wait ends at the release, nothing left;
 - a dead key, then the é it makes with E: the wait ends on the é, nothing left;
-- Volume Up, then a: the wait ends on the a, nothing left.
+- Volume Up, then a: the wait ends on the a, nothing left;
+- a key, then input that never pauses for 2.5 s: the dropping ends a second after the key, and longadd with
+  it, and what comes later is left.
 
     console_input.py WINE FEED_CONSOLE_EXE LONGADD_EXE
 """
@@ -26,14 +28,17 @@ from report import finish, outcome
 
 WINE, FEEDER, PROGRAM = sys.argv[1:4]
 TIMEOUT = 60.0
-# Scenario, what it shows, and the events it must leave: a word of five characters is ten events.
+# Scenario, what it shows, and the events it must leave (None: some): a word of five characters is ten events.
 SCENARIOS = [
     ("pieces", "a paste arriving in pieces after the key is dropped whole", 0),
     ("after-a-pause", "a word typed after a pause longer than 30 ms is left for the next program", 10),
     ("alt-code", "a character typed by its code with Alt held is one key, ending the wait at Alt's release", 0),
     ("dead-key", "a dead key types nothing: the wait ends on the character it makes with the next key", 0),
     ("media-key", "Volume Up types nothing: the wait ends on the next key that does", 0),
+    ("never-pauses", "input that never pauses is dropped for a second after the key, then longadd ends", None),
 ]
+# The dropping's limit after the key, with room for a busy machine.
+NEVER_PAUSES_END_MS = 1800
 
 
 def windows_path(path):
@@ -73,7 +78,12 @@ def main():
                 problems.append(f"longadd.exe ended with {said.get('status')}: {said}")
             if said.get("ended-early") != "no":
                 problems.append(f"the wait ended before the key that ends it: {said}")
-            if said.get("left") != str(left):
+            if left is None:
+                ended_after = int(said.get("ended-after-ms", "0"))
+                if not 0 < ended_after < NEVER_PAUSES_END_MS or said.get("left") == "0":
+                    problems.append(f"longadd ended {ended_after} ms after the key (0: not while typed), not within "
+                                    f"{NEVER_PAUSES_END_MS} ms, with {said.get('left')} events left: {said}")
+            elif said.get("left") != str(left):
                 problems.append(f"{said.get('left')} events left for the next program, not {left}: {said}")
             results.append(outcome(what, problems))
     return results

@@ -9,9 +9,10 @@
 // apart), after-a-pause (a key, then 100 ms later a word), alt-code (Alt
 // held, keypad 0 2 3 3 50 ms apart, Alt released with the character é),
 // dead-key (a dead key, then 100 ms later the é it makes with E),
-// media-key (Volume Up, then 100 ms later the letter a).
+// media-key (Volume Up, then 100 ms later the letter a), never-pauses (a key, then a character every 5 ms for 2.5 s).
 // It prints "ended-early yes|no" (ended before the last key: Alt's
-// release, the é, the a),
+// release, the é, the a), "ended-after-ms N" (never-pauses: from the key to
+// longadd's end),
 // "status N" and "left N", the events left; exit status 0, or 2 when it
 // could not run the scenario.
 #include <windows.h>
@@ -99,6 +100,27 @@ bool alt_code(HANDLE program, bool *ended_early)
     return write_events(&event, 1);
 }
 
+// A key, then input that never pauses, for longer than the wait drops
+// what follows: how long after the key longadd ended, into *ended_after_ms.
+bool never_pauses(HANDLE program, ULONGLONG *ended_after_ms)
+{
+    const ULONGLONG start = GetTickCount64();
+    if (!type_character(L'x')) {
+        return false;
+    }
+    *ended_after_ms = 0;
+    while (GetTickCount64() - start < 2500) {
+        Sleep(5);
+        if (!type_character(L'a')) {
+            return false;
+        }
+        if (*ended_after_ms == 0 && WaitForSingleObject(program, 0) == WAIT_OBJECT_0) {
+            *ended_after_ms = GetTickCount64() - start;
+        }
+    }
+    return true;
+}
+
 // A key that types nothing, pressed and released, then after 100 ms (the
 // wait must still be on) the key that types character.
 bool no_key_then(WORD no_key, DWORD control_keys, WORD key, wchar_t character, HANDLE program, bool *ended_early)
@@ -131,8 +153,8 @@ int wmain(int argc, wchar_t **argv)
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE numbers_read = nullptr;
     HANDLE numbers_write = nullptr;
-    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                 OPEN_EXISTING, 0, nullptr);
+    HANDLE nowhere =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     if (!CreatePipe(&numbers_read, &numbers_write, &inherited, 0) || nowhere == INVALID_HANDLE_VALUE) {
         return 2;
     }
@@ -165,6 +187,7 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     bool ended_early = false;
+    ULONGLONG ended_after_ms = 0;
     bool fed = false;
     if (std::wcscmp(argv[1], L"pieces") == 0) {
         fed = pieces();
@@ -172,6 +195,8 @@ int wmain(int argc, wchar_t **argv)
         fed = after_a_pause();
     } else if (std::wcscmp(argv[1], L"alt-code") == 0) {
         fed = alt_code(started.hProcess, &ended_early);
+    } else if (std::wcscmp(argv[1], L"never-pauses") == 0) {
+        fed = never_pauses(started.hProcess, &ended_after_ms);
     } else if (std::wcscmp(argv[1], L"dead-key") == 0) {
         fed = no_key_then(VK_OEM_7, 0, 'E', L'\u00e9', started.hProcess, &ended_early);
     } else if (std::wcscmp(argv[1], L"media-key") == 0) {
@@ -191,6 +216,7 @@ int wmain(int argc, wchar_t **argv)
     GetExitCodeProcess(started.hProcess, &status);
     DWORD left = 0;
     GetNumberOfConsoleInputEvents(input, &left);
-    std::printf("ended-early %s\nstatus %lu\nleft %lu\n", ended_early ? "yes" : "no", status, left);
+    std::printf("ended-early %s\nstatus %lu\nleft %lu\nended-after-ms %llu\n", ended_early ? "yes" : "no", status, left,
+                ended_after_ms);
     return 0;
 }
