@@ -89,8 +89,16 @@ bool may_give_back()
 
 // The bits raw mode clears. Raw mode is these and VMIN/VTIME; the bits the
 // wait leaves alone, and those a driver keeps as they are, do not count.
-constexpr tcflag_t raw_cleared_lflag = ECHO | ICANON | ISIG | IEXTEN;
-constexpr tcflag_t raw_cleared_iflag = IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP;
+constexpr tcflag_t raw_cleared_lflag = ECHO       // the key is not shown
+                                       | ICANON   // each byte comes as typed, not a line at a time
+                                       | ISIG     // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals
+                                       | IEXTEN;  // nor Ctrl+V or Ctrl+O, which the driver would take
+constexpr tcflag_t raw_cleared_iflag = IXON       // Ctrl+S and Ctrl+Q are keys, not flow control
+                                       | ICRNL    // Enter comes as the CR it sends,
+                                       | INLCR    // a line feed as itself,
+                                       | IGNCR    // and no CR is dropped
+                                       | BRKINT   // a break flushes nothing and sends no SIGINT
+                                       | ISTRIP;  // all eight bits of each byte
 
 // No echo, no line input, no signal keys, no flow control, no input
 // translation: every key arrives as it was sent. Output is left alone.
@@ -99,8 +107,10 @@ struct termios raw_from(const struct termios &mode)
     struct termios raw = mode;
     raw.c_lflag &= ~raw_cleared_lflag;
     raw.c_iflag &= ~raw_cleared_iflag;
+    // A read returns at the first byte; from a standard descriptor, which is
+    // read blocking, at once even with none.
     raw.c_cc[VMIN] = reads_standard_descriptor ? 0 : 1;
-    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VTIME] = 0;  // no timer between bytes: poll() times the key
     return raw;
 }
 
@@ -181,12 +191,115 @@ void on_continue(int)
 // by it while discarding and then moved to the background with the terminal
 // still raw, the wait waits for the foreground to give the mode back.
 
+// What a step of taking the terminal found.
+enum class taking {
+    taken,        // held raw, in the foreground
+    no_terminal,  // the wait is to end: no terminal can be had
+    again,        // stopped, continued or moved: look again
+};
+
+// In the background: lets the kernel stop the process, as it stops any
+// program that needs its terminal, by tcdrain(), which changes nothing;
+// with SIGTTOU ignored that stops nothing, and the process stops as a
+// background read would. Called with the signals blocked as before shows
+// them open again, it returns again once the process may be in the
+// foreground.
+taking wait_for_the_foreground(const sigset_t &before)
+{
+    unblock(before);
+    if (tcdrain(tty_fd) != 0) {
+        // Stopped, then continued; or an orphaned background, never given the terminal.
+        return errno == EINTR ? taking::again : taking::no_terminal;
+    }
+    if (in_foreground()) {
+        return taking::again;
+    }
+    // SIGTTOU ignored. The terminal lost, SIGTTIN ignored too, or an orphaned
+    // background: never given the terminal.
+    if (tcgetpgrp(tty_fd) <= 0 || !stop_as_a_background_read()) {
+        return taking::no_terminal;
+    }
+    return taking::again;
+}
+
+// In the foreground, with the handled signals blocked (before: as they
+// were), and seen the continues counted when they were blocked: holds the
+// terminal raw, taking the mode to give back where it is another's. Opens
+// the signals again before it returns.
+taking set_raw_mode(const sigset_t &before, long seen)
+{
+    if (holds_terminal && !continued) {
+        unblock(before);
+        return taking::taken;
+    }
+    struct termios current;
+    if (tcgetattr(tty_fd, &current) != 0) {
+        unblock(before);
+        return taking::no_terminal;
+    }
+    if (holds_terminal && is_wait_raw(current)) {
+        // Continued with the terminal as the wait left it: nothing to
+        // take, and nothing written that a stop now could make stale.
+        continued = 0;
+        if (continues_seen() != seen) {
+            continued = 1;  // stopped again since the mode was read: look again
+        }
+        unblock(before);
+        return taking::taken;
+    }
+    // The handlers give nothing back while the modes change.
+    holds_terminal = 0;
+    continued = 0;
+    // The first time, and after a continue that finds another mode, the
+    // mode found is the one to give back. Still raw from the wait (after
+    // SIGSTOP, with a shell that leaves the mode alone), it is not.
+    if (!taken_before || !is_wait_raw(current)) {
+        saved_mode = current;
+    }
+    raw_mode = raw_from(saved_mode);
+    // TCSANOW keeps keys typed ahead of the wait.
+    const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
+    const int set_errno = errno;
+    if (set && !in_foreground()) {
+        // Stopped between the check and the change, and now in the
+        // background (SIGTTOU ignored lets the change through): the mode
+        // found goes back at once, and the background is waited out.
+        // Stopped after the change instead, the kernel refuses that from
+        // the background (it stops the process by SIGTTOU, and the call
+        // fails): the raw mode stays on the terminal, held and owed, as
+        // after any stop while held.
+        if (tcsetattr(tty_fd, TCSANOW, &current) != 0) {
+            taken_before = true;
+            holds_terminal = 1;
+            continued = 1;
+        }
+        unblock(before);
+        return taking::again;
+    }
+    if (set) {
+        // What the terminal took, which a driver may have kept bits of;
+        // not when a stop came since the mode was set, as the shell may
+        // have set its own: the one set stands then.
+        struct termios taken;
+        if (tcgetattr(tty_fd, &taken) == 0 && continues_seen() == seen) {
+            raw_mode = taken;
+        }
+        taken_before = true;
+        if (continues_seen() != seen) {
+            continued = 1;  // the next read takes the terminal again first
+        }
+    }
+    holds_terminal = set;
+    unblock(before);
+    if (set) {
+        return taking::taken;
+    }
+    return set_errno == EINTR ? taking::again : taking::no_terminal;
+}
+
 // Holds the terminal raw while in the foreground; returns false when the
-// wait is to end because no terminal can be had. In the background it lets
-// the kernel stop the process, as it stops any program that needs its
-// terminal, by tcdrain(), which changes nothing; with SIGTTOU ignored that
-// stops nothing, and the process stops as a background read would. It
-// returns once the process is in the foreground again.
+// wait is to end because no terminal can be had. In the background it waits
+// to be in the foreground again.
 bool take_terminal()
 {
     for (;;) {
@@ -195,92 +308,9 @@ bool take_terminal()
         sigset_t before;
         block(handled_but_continue_and_stop_on_output(), &before);
         const long seen = continues_seen();
-        if (!in_foreground()) {
-            unblock(before);
-            if (tcdrain(tty_fd) != 0) {
-                if (errno == EINTR) {
-                    continue;  // stopped, then continued
-                }
-                return false;  // an orphaned background: never given the terminal
-            }
-            if (in_foreground()) {
-                continue;
-            }
-            // SIGTTOU ignored. The terminal lost, SIGTTIN ignored too, or
-            // an orphaned background: never given the terminal.
-            if (tcgetpgrp(tty_fd) <= 0 || !stop_as_a_background_read()) {
-                return false;
-            }
-            continue;
-        }
-        if (holds_terminal && !continued) {
-            unblock(before);
-            return true;
-        }
-        struct termios current;
-        if (tcgetattr(tty_fd, &current) != 0) {
-            unblock(before);
-            return false;
-        }
-        if (holds_terminal && is_wait_raw(current)) {
-            // Continued with the terminal as the wait left it: nothing to
-            // take, and nothing written that a stop now could make stale.
-            continued = 0;
-            if (continues_seen() != seen) {
-                continued = 1;  // stopped again since the mode was read: look again
-            }
-            unblock(before);
-            return true;
-        }
-        // The handlers give nothing back while the modes change.
-        holds_terminal = 0;
-        continued = 0;
-        // The first time, and after a continue that finds another mode, the
-        // mode found is the one to give back. Still raw from the wait (after
-        // SIGSTOP, with a shell that leaves the mode alone), it is not.
-        if (!taken_before || !is_wait_raw(current)) {
-            saved_mode = current;
-        }
-        raw_mode = raw_from(saved_mode);
-        // TCSANOW keeps keys typed ahead of the wait.
-        const bool set = tcsetattr(tty_fd, TCSANOW, &raw_mode) == 0;
-        const int set_errno = errno;
-        if (set && !in_foreground()) {
-            // Stopped between the check and the change, and now in the
-            // background (SIGTTOU ignored lets the change through): the mode
-            // found goes back at once, and the background is waited out.
-            // Stopped after the change instead, the kernel refuses that from
-            // the background (it stops the process by SIGTTOU, and the call
-            // fails): the raw mode stays on the terminal, held and owed, as
-            // after any stop while held.
-            if (tcsetattr(tty_fd, TCSANOW, &current) != 0) {
-                taken_before = true;
-                holds_terminal = 1;
-                continued = 1;
-            }
-            unblock(before);
-            continue;
-        }
-        if (set) {
-            // What the terminal took, which a driver may have kept bits of;
-            // not when a stop came since the mode was set, as the shell may
-            // have set its own: the one set stands then.
-            struct termios taken;
-            if (tcgetattr(tty_fd, &taken) == 0 && continues_seen() == seen) {
-                raw_mode = taken;
-            }
-            taken_before = true;
-            if (continues_seen() != seen) {
-                continued = 1;  // the next read takes the terminal again first
-            }
-        }
-        holds_terminal = set;
-        unblock(before);
-        if (set) {
-            return true;
-        }
-        if (set_errno != EINTR) {
-            return false;
+        const taking step = in_foreground() ? set_raw_mode(before, seen) : wait_for_the_foreground(before);
+        if (step != taking::again) {
+            return step == taking::taken;
         }
     }
 }
