@@ -20,6 +20,7 @@ changed in a file, in the list or in the signature must be caught.
     reproducible_packages.py SOURCE_DIR WORK_DIR
 """
 import concurrent.futures
+import glob
 import os
 import re
 import shutil
@@ -219,7 +220,8 @@ def signature_checks(dist, public_key, folder):
 
 
 first = os.path.join(work_dir, "one")
-second = os.path.join(work_dir, "a-second-folder")
+# The second with spaces in its path, as a clone in "my work" has them.
+second = os.path.join(work_dir, "a second folder")
 # Where a plain user can reach it, whatever folder holds this checkout.
 plain_user_dir = tempfile.mkdtemp(prefix="longadd-plain-user-")
 try:
@@ -246,6 +248,10 @@ try:
                + [outcome(f"{name} from ./release is the build's",
                           differences(os.path.join(first, "out", name), os.path.join(dist, name))) for name in PACKAGES])
 finally:
+    # The folders the .rpm files of the build with spaces were made in, which that build's next .rpm would remove.
+    for record in glob.glob(os.path.join(glob.escape(second), "build", "*", "rpm_scratch_folder.txt")):
+        with open(record) as file:
+            shutil.rmtree(file.read(), ignore_errors=True)
     # Built as nobody: removed as root, which may.
     shutil.rmtree(plain_user_dir, ignore_errors=True)
     shutil.rmtree(work_dir, ignore_errors=True)
