@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "dialogue_literals.h"
+#include "homepage.h"
 
 int main()
 {
     char a[100] = "";
     char b[100] = "";
-    std::fputs(LONGADD_BANNER_BEFORE "https://example.org/longadd" LONGADD_BANNER_AFTER LONGADD_FIRST_PROMPT, stdout);
+    std::fputs(LONGADD_BANNER_BEFORE LONGADD_HOMEPAGE LONGADD_BANNER_AFTER LONGADD_FIRST_PROMPT, stdout);
     std::fflush(stdout);
     if (std::scanf("%99s", a) != 1) {
         a[0] = '\0';

@@ -28,6 +28,7 @@ suite_homepage() {
   python3 tests/program/end_to_end.py --homepage-file build/semicolon/src/homepage.txt build/semicolon/longadd
   run_ctest --test-dir build/semicolon --output-on-failure
   grep -qxF "$address" build/semicolon/src/homepage.txt
+  grep -qxF ".UR $address" build/semicolon/packaging/longadd.1  # where the man page says bugs go
 }
 suite_bench() {
   needs bench_build
