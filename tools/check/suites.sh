@@ -258,6 +258,11 @@ suite_self() {
   # may leave it: ./check builds and runs them again, never the old ones.
   cmake --preset release -DLONGADD_TESTS=OFF >/dev/null
   held=1
+  if ctest --preset release -N | grep -qx 'Total Tests: 0' && ! ctest --preset release >"$work/self.log" 2>&1; then
+    held=0
+  fi
+  self_outcome $held "a build with its tests turned off leaves ctest no old test to run: it fails, finding none"
+  held=1
   if ./check manpage >"$work/self.log" 2>&1 && grep -qx 'LONGADD_TESTS:BOOL=ON' build/release/CMakeCache.txt &&
      ctest --preset release -N | grep -q '^Total Tests: [1-9]'; then held=0; fi
   self_outcome $held "a build folder left without its tests gets them again"
