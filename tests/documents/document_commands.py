@@ -105,6 +105,12 @@ def checked(name, known):
                                                                                               re.IGNORECASE)]
             results.append(outcome(f"{where}: in the cmd block each comment stands on a line of its own",
                                    [f"a comment after a command, which cmd would pass on: {line}" for line in late]))
+            # cmd does not wait for a Windows program: the next line would run beside it.
+            unwaited = [line for line in text.splitlines()
+                        if re.search(r"(?i)(longadd-\S*-windows\.exe|uninstall\.exe\"?\s+/)", line)
+                        and not line.lstrip().startswith(('start "" /wait ', "del ", "if exist "))]
+            results.append(outcome(f"{where}: in the cmd block the installer and the uninstaller are waited for",
+                                   [f"run without start \"\" /wait: {line}" for line in unwaited]))
         else:
             continue  # a sample session, not a command
         problems = [problem for at, line in enumerate(text.splitlines())
