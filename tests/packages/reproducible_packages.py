@@ -140,8 +140,9 @@ def released(folder):
         run(["git", "tag", "-d", tag], cwd=folder)
     results = []
 
-    def refused(what, wanted_words):
-        done = subprocess.run(["./release"], cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    def refused(what, wanted_words, *options):
+        done = subprocess.run(["./release", *options], cwd=folder, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL)
         problems = [] if done.returncode != 0 and wanted_words in done.stderr else \
             [f"status {done.returncode}, said {done.stderr.strip()!r}"]
         if os.path.exists(os.path.join(folder, "dist")):
@@ -151,15 +152,31 @@ def released(folder):
     refused("a commit without a tag", f"not tagged v{VERSION}")
     run(["git", "tag", "v0.0.1"], **git)
     refused("a tag that is not the version", f"not tagged v{VERSION}")
+    for tag in (f"v{VERSION}-rc1", VERSION):
+        run(["git", "tag", tag], **git)
+        refused(f"a tag that holds the version but is not v{VERSION}: {tag}", f"not tagged v{VERSION}")
+        run(["git", "tag", "-d", tag], **git)
+    run(["git", "tag", f"v{VERSION}", "HEAD~1"], **git)
+    refused("the version's tag on another commit", f"not tagged v{VERSION}")
+    run(["git", "tag", "-d", f"v{VERSION}"], **git)
     run(["git", "tag", "-a", f"v{VERSION}", "-m", f"longadd {VERSION}"], **git)
     with open(os.path.join(folder, "a-stray-file.cpp"), "w") as file:
         file.write("// not added\n")
-    refused("a file not added", "differs from the commit")
+    refused("a file not added, naming it", "a-stray-file.cpp")
     os.remove(os.path.join(folder, "a-stray-file.cpp"))
     with open(os.path.join(folder, "README.md"), "a") as file:
         file.write("a change not committed\n")
     refused("a change not committed", "differs from the commit")
     run(["git", "checkout", "README.md"], cwd=folder)
+    # A key made where the steps once made it, in the tree: ignored, so not refused for it; the missing
+    # certificate is, before anything is built.
+    with open(os.path.join(folder, "longadd.key"), "w") as file:
+        file.write("a secret\n")
+    refused("a certificate that is not there, before it builds", "missing-cert.pem",
+            "--windows-cert", "missing-cert.pem", "--windows-key", "longadd.key")
+    os.remove(os.path.join(folder, "longadd.key"))
+    refused("a time stamp without a certificate and its key", "--timestamp goes with",
+            "--timestamp", "http://timestamp.example")
 
     # A throwaway key pair, without a password, as minisign -G -W makes it.
     keys = os.path.join(os.path.dirname(folder), "release-keys")
