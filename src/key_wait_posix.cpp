@@ -411,7 +411,8 @@ long milliseconds_now()
 // Drops whatever else is coming in without a pause after the key: the rest
 // of a paste, a combining mark, keys pressed together. What is left after
 // that goes when the mode is given back. A stop in between has given the
-// terminal back already, and ends the discarding.
+// terminal back already, and ends the discarding; a continue with no stop
+// before it (the terminal still held) does not.
 void discard_what_follows()
 {
     const long deadline = milliseconds_now() + discard_limit_ms;
@@ -425,8 +426,14 @@ void discard_what_follows()
         if (result <= 0 || (ready.revents & POLLIN) == 0) {
             return;
         }
-        if (read_held(sink, sizeof sink) <= 0) {
-            return;  // the end, a stop or a continue, or nothing there after all
+        const ssize_t read_count = read_held(sink, sizeof sink);
+        if (read_count == at_end) {
+            return;
+        }
+        // Refused for a continue: still held, the terminal is taken again
+        // (as the wait left it, nothing changes) and the dropping goes on.
+        if (read_count == not_now && !(holds_terminal && take_terminal())) {
+            return;
         }
     }
 }

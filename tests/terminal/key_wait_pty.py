@@ -234,6 +234,17 @@ def stopped_while_discarding(terminal, job):
     return problems
 
 
+def continued_while_discarding(terminal, job):
+    """A plain SIGCONT, with no stop before it, into a paste that follows the key: the dropping goes on to the
+    paste's end, so none of it is left for the shell (the Case's left_for_shell)."""
+    with a_key_then_a_paste_that_never_pauses(terminal):
+        job.signal(signal.SIGCONT)
+        time.sleep(0.3)  # well within the dropping's second
+    if not wait_until(lambda: not job.running(), timeout=2):
+        return ["still running 2 s after the paste ended"]
+    return []
+
+
 # With SIGTTOU ignored, a stop that lands between the wait's foreground
 # check and its mode change, after an fg: the shell puts its mode back and
 # does bg, and the wait must not then set raw mode from the background. The
@@ -709,6 +720,8 @@ CASES = [
     Case("stopped while discarding a paste: the discarding ends when continued, the shell's line left",
          stopped_while_discarding, 0, typed_on=True, left_for_shell=TYPED_AFTER_CONTINUE.replace(b"\r", b"\n"),
          alone=True),
+    Case("a plain SIGCONT while discarding a paste: the discarding goes on, nothing of the paste left for the shell",
+         continued_while_discarding, 0, alone=True),
     Case("SIGTTOU ignored, a stop between the foreground check and the mode change, the shell's mode, bg: the "
          "terminal left in the shell's mode", stopped_between_check_and_change, 0, ignored=("TTOU",),
          mode_after=shell_mode),
