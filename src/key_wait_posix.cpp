@@ -125,21 +125,28 @@ bool is_wait_raw(const struct termios &mode)
 
 // Safe in a signal handler. TCSAFLUSH drops what was typed for the wait and
 // is still queued, so that none of it reaches the shell. From the background
-// it changes nothing: the shell has the terminal then, in the mode it wants.
-// After a continue, before the wait has taken the terminal again, the shell
-// may have put a mode of its own back; that one stays.
-void give_back()
+// it changes nothing: the shell has the terminal then. After a continue,
+// before the wait has taken the terminal again, the shell may have put a
+// mode of its own back; that one stays. Returns whether nothing is owed any
+// more: a give-back that did not happen (from the background, or cut short
+// by a stop) leaves the terminal held and owed.
+bool give_back()
 {
     const int saved_errno = errno;
     if (holds_terminal && may_give_back()) {
         struct termios current;
         const bool shell_may_have_had_it = continued || continue_pending();
         if (!shell_may_have_had_it || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
-            tcsetattr(tty_fd, TCSAFLUSH, &saved_mode);
+            if (tcsetattr(tty_fd, TCSAFLUSH, &saved_mode) == 0) {
+                holds_terminal = 0;
+            }
+        } else {
+            holds_terminal = 0;  // the shell's own mode is there: its to keep
         }
-        holds_terminal = 0;
     }
+    const bool given = !holds_terminal;
     errno = saved_errno;
+    return given;
 }
 
 void wake()
@@ -344,7 +351,12 @@ ssize_t read_held(unsigned char *bytes, std::size_t size)
     } else if (queued > 0 && holds_terminal && !continued && !continue_pending() && in_foreground()) {
         result = read(tty_fd, bytes, size);
         if (result < 0) {
-            result = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? not_now : at_end;
+            // EIO from the background, moved there by a stop after the check
+            // (SIGTTIN held): the terminal is to be taken again, not lost.
+            const int read_errno = errno;
+            const bool moved_away = read_errno == EIO && !in_foreground();
+            result = read_errno == EAGAIN || read_errno == EWOULDBLOCK || read_errno == EINTR || moved_away ? not_now
+                                                                                                            : at_end;
         } else if (result == 0 && reads_standard_descriptor) {
             result = not_now;  // VMIN 0: nothing there; a hang-up shows in poll()
         }
@@ -438,15 +450,40 @@ void discard_what_follows()
     }
 }
 
-// Stopped while discarding and moved to the background, with the terminal
-// left raw (a shell such as dash leaves the mode alone): the mode is still
-// owed, and the wait waits for the foreground, as before the key, to give it
-// back then. A mode of the shell's own found there is the shell's to keep.
-void wait_out_the_background()
+// The end of the wait, by any way, is a give-back that has happened. In the
+// background with the terminal still raw (stopped and moved there, the shell
+// such as dash leaving the mode alone), or with the give-back cut short by a
+// stop, the wait stops for the terminal as a background job must, and gives
+// the mode back once in the foreground. A mode of the shell's own found
+// there is the shell's to keep. Only a terminal that cannot be had ends it
+// with the mode owed.
+void give_back_at_the_end()
 {
-    struct termios current;
-    if (holds_terminal && !may_give_back() && tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current)) {
-        take_terminal();
+    for (;;) {
+        // SIGTTOU stays open: from the background the process is stopped
+        // rather than change the shell's terminal.
+        sigset_t before;
+        block(handled_but_stop_on_output(), &before);
+        const long seen = continues_seen();
+        const bool given = give_back();
+        unblock(before);
+        if (given) {
+            return;
+        }
+        if (may_give_back() && continues_seen() == seen) {
+            return;  // refused in the foreground, and not by a stop: the terminal will not take it
+        }
+        struct termios current;
+        if (!may_give_back()) {
+            if (tcgetattr(tty_fd, &current) != 0 || !is_wait_raw(current)) {
+                holds_terminal = 0;  // the shell's own mode, or no terminal: nothing to give back
+                return;
+            }
+            block(handled_but_continue_and_stop_on_output(), &before);
+            if (wait_for_the_foreground(before) == taking::no_terminal) {
+                return;
+            }
+        }
     }
 }
 
@@ -508,14 +545,8 @@ void wait_for_key()
         install_wait_handlers({end_by_signal, stop_by_signal, on_continue});
         if (read_key()) {
             discard_what_follows();
-            wait_out_the_background();
         }
-        // SIGTTOU stays open: moved to the background (after SIGSTOP), the
-        // process is stopped rather than change the shell's terminal.
-        sigset_t before;
-        block(handled_but_stop_on_output(), &before);
-        give_back();
-        unblock(before);
+        give_back_at_the_end();
         remove_wait_handlers();
         close_wake_pipe();
     }
