@@ -68,8 +68,7 @@ const command commands[] = {
     {L"make-folder", 1, [](wchar_t **a) -> int { return make_folder(a[0]); }},
     // remove-stale-setup-folders PROGRAM_FILES OWN RUNNING: the private
     // folders of elevated runs killed before their end, but this run's.
-    {L"remove-stale-setup-folders", 3,
-     [](wchar_t **a) -> int { return remove_stale_setup_folders(a[0], a[1], a[2]); }},
+    {L"remove-stale-setup-folders", 3, [](wchar_t **a) -> int { return remove_stale_setup_folders(a[0], a[1], a[2]); }},
     // secure-folder FOLDER: for all users, an access list like Program
     // Files' where the folder needs one (install_target.h).
     {L"secure-folder", 1, [](wchar_t **a) -> int { return secure_folder(a[0]); }},

@@ -52,9 +52,9 @@ helper_status read_path(HKEY key, stored_form *form)
 bool write_path(HKEY key, const stored_form &form, bool delete_value)
 {
     const DWORD size = static_cast<DWORD>((path.length + (form.terminated ? 1 : 0)) * sizeof(wchar_t));
-    const LSTATUS status = delete_value ? RegDeleteValueW(key, L"Path")
-                                        : RegSetValueExW(key, L"Path", 0, form.type,
-                                                         reinterpret_cast<const BYTE *>(path.text), size);
+    const LSTATUS status =
+        delete_value ? RegDeleteValueW(key, L"Path")
+                     : RegSetValueExW(key, L"Path", 0, form.type, reinterpret_cast<const BYTE *>(path.text), size);
     if (status != ERROR_SUCCESS) {
         return false;
     }

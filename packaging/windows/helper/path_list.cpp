@@ -44,8 +44,7 @@ bool names_folder(const wchar_t *entry, std::size_t entry_length, const wchar_t 
 
 // Calls visit(start, length) for each entry of path, in order, until it
 // returns true; whether one did.
-template <typename Visit>
-bool any_entry(const path_value &path, Visit visit)
+template <typename Visit> bool any_entry(const path_value &path, Visit visit)
 {
     std::size_t entry_start = 0;
     for (std::size_t i = 0; i <= path.length; ++i) {
@@ -99,8 +98,8 @@ bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder
         strip_entry(&entry, &entry_length, true);
         // Only an entry with a %VARIABLE% or an 8.3 name's '~' reads otherwise than it is written,
         // and asking Windows costs a look at the disk for each.
-        const bool may_read_otherwise = std::wmemchr(entry, L'%', entry_length) != nullptr ||
-                                        std::wmemchr(entry, L'~', entry_length) != nullptr;
+        const bool may_read_otherwise =
+            std::wmemchr(entry, L'%', entry_length) != nullptr || std::wmemchr(entry, L'~', entry_length) != nullptr;
         return may_read_otherwise && read(entry, entry_length, reading, path_capacity + 1) &&
                names_folder(reading, std::wcslen(reading), folder, folder_length, true);
     });

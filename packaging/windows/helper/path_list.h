@@ -24,8 +24,7 @@ using entry_reading = bool (*)(const wchar_t *entry, std::size_t entry_length, w
 
 // Whether some entry of path names folder, as written or, with read given,
 // as Windows reads it: read is asked only of an entry with a '%' or a '~'.
-bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length,
-               entry_reading read = nullptr);
+bool has_entry(const path_value &path, const wchar_t *folder, std::size_t folder_length, entry_reading read = nullptr);
 
 // Appends folder as one entry, behind a ';' of its own (alone in an empty
 // PATH), so that removing it gives back the value as it was. Returns false,

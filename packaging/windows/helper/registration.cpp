@@ -33,5 +33,5 @@ registered_by registered_folder(const wchar_t *install_location, const wchar_t *
     wmemcpy(given, start, length - program_length);
     given[length - program_length] = L'\0';
     return full_folder_path(given, folder, capacity) == folder_verdict::usable ? registered_by::uninstall_string
-                                                                                 : registered_by::none;
+                                                                               : registered_by::none;
 }

@@ -52,7 +52,11 @@ bool read_node(const unsigned char *start, std::size_t room, node *out)
     if (end == nullptr) {
         return false;
     }
-    *out = {start, length, word_at(start + 2), word_at(start + 4) == 1, key,
+    *out = {start,
+            length,
+            word_at(start + 2),
+            word_at(start + 4) == 1,
+            key,
             aligned(header + static_cast<std::size_t>(end - key + 1) * sizeof(wchar_t))};
     return out->value_offset <= length;
 }
@@ -67,8 +71,7 @@ std::size_t children_offset(const node &parent)
 
 // Calls visit(child) for each child of parent until it returns true; false
 // when none did or a child is damaged.
-template <typename Visit>
-bool any_child(const node &parent, Visit visit)
+template <typename Visit> bool any_child(const node &parent, Visit visit)
 {
     std::size_t offset = children_offset(parent);
     while (offset < parent.length) {
