@@ -17,6 +17,7 @@ declare -A package_sets=(
   [deb]="dpkg-dev lintian devscripts"
   [rpm]="rpm rpm2cpio rpmlint"                     # rpmbuild, rpm2archive, and the .rpm's checks
   [man]="mandoc"
+  [format]="clang-format-14"                       # the style of .clang-format, held to
   [compare]="diffoscope-minimal"
   [signature]="minisign"                           # SHA256SUMS signed and verified
   [arm]="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user-static"

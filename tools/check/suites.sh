@@ -9,6 +9,10 @@ run_ctest() { ctest "$@" --output-junit "$(mktemp -p "$work" ctest-XXXXXX.xml)";
 suite_release() {
   needs release_build
   run_ctest --preset release
+  # The C++ of the program, the installer's helper and the test kit, as .clang-format has it.
+  git ls-files -z -- 'src/*.cpp' 'src/*.h' 'packaging/*.cpp' 'packaging/*.h' 'testkit/*.cpp' 'testkit/*.h' |
+    xargs -0 clang-format-14 --dry-run -Werror
+  echo "ok: the C++ of src/, packaging/ and testkit/ is formatted as .clang-format says"
 }
 suite_bare() {
   rm -rf build/bare
