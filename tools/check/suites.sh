@@ -114,6 +114,13 @@ suite_deb_instructions() {
 }
 suite_windows_packages() {
   needs windows_packages
+  # A build folder given another banner address later: the links that follow
+  # it (README.txt's "Tell us at") follow it too.
+  rm -rf build/homepage-links
+  cmake --preset windows -B build/homepage-links -DLONGADD_TESTS=OFF >/dev/null
+  cmake --preset windows -B build/homepage-links -DLONGADD_HOMEPAGE=https://example.org/moved >/dev/null
+  grep -q "Tell us at https://example.org/moved " build/homepage-links/packaging/windows/README.txt
+  echo "ok: a build folder given another banner address takes it for the links that follow it"
 }
 suite_contents() {
   needs linux_packages deb rpm windows_packages
