@@ -48,6 +48,7 @@ PACKAGES = [name for static, machine in (("release", os.uname().machine), ("arm6
 SHIPPED = [f"out/{name}" for name in PACKAGES] + \
           ["build/release/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/armv6/longadd",
            "build/windows/longadd.exe"]
+SOURCES = f"longadd-{VERSION}.tar.gz"  # the source archive ./release makes too
 HOST_TGZ = f"out/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
 HOST_RPM = f"out/longadd-{VERSION}-1.{RPM_NAMES[os.uname().machine]}.rpm"
 BUILD_FILES = ["packaging/build_release_files.sh", ".", "out"]
@@ -189,17 +190,31 @@ def released(folder):
     dist = os.path.join(folder, "dist", VERSION)
     made = sorted(os.listdir(dist)) if os.path.isdir(dist) else []
     problems = [] if done.returncode == 0 else [f"status {done.returncode}: {done.stderr.strip()[-2000:]}"]
-    if made != sorted(PACKAGES + ["SHA256SUMS", "SHA256SUMS.minisig"]):
+    if made != sorted(PACKAGES + [SOURCES, "SHA256SUMS", "SHA256SUMS.minisig"]):
         problems.append(f"dist/{VERSION} holds {made}")
-    results.append(outcome(f"./release makes the {len(PACKAGES)} files, SHA256SUMS and its signature into "
-                           f"dist/{VERSION}", problems))
+    results.append(outcome(f"./release makes the {len(PACKAGES)} files, the source archive, SHA256SUMS and its "
+                           f"signature into dist/{VERSION}", problems))
     checked = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=dist, capture_output=True, text=True)
     listed = [line.split("  ", 1)[1] for line in open(os.path.join(dist, "SHA256SUMS"))] if made else []
     results.append(outcome("its SHA256SUMS lists each file once and matches them",
-                           [] if checked.returncode == 0 and sorted(name.strip() for name in listed) == sorted(PACKAGES)
+                           [] if checked.returncode == 0 and
+                           sorted(name.strip() for name in listed) == sorted(PACKAGES + [SOURCES])
                            else [checked.stdout + checked.stderr]))
+    results.append(outcome(f"{SOURCES} holds the commit's files in longadd-{VERSION}/", source_archive_problems(
+        os.path.join(dist, SOURCES), folder)))
     results += signature_checks(dist, public_key, folder)
     return results, dist
+
+
+def source_archive_problems(archive, folder):
+    """The source archive holds the files of the commit released, each in longadd-VERSION/, and nothing else."""
+    if not os.path.exists(archive):
+        return ["not made"]
+    with tarfile.open(archive) as opened:
+        names = sorted(member.name for member in opened.getmembers() if member.isfile())
+    committed = sorted(f"longadd-{VERSION}/{name}" for name in run(["git", "ls-files"], cwd=folder).split("\n") if name)
+    return [] if names == committed else [f"it holds {len(names)} files, the commit {len(committed)}: "
+                                          f"{sorted(set(names) ^ set(committed))[:5]}"]
 
 
 def signature_checks(dist, public_key, folder):
