@@ -287,6 +287,13 @@ suite_self() {
   held=1
   if ((status == 1)) && [ "$(tail -n 1 "$work/self.log")" = "check: the manpage suite failed" ]; then held=0; fi
   self_outcome $held "a failing suite ends the check with 'check: the manpage suite failed', last (status $status)"
+  # What failed is said again at the end, above that line.
+  printf '#!/bin/sh\necho "FAILED: the man page reads badly"\nexit 1\n' >"$stand_ins/mandoc"
+  if PATH="$stand_ins:$PATH" ./check manpage >"$work/self.log" 2>&1; then status=0; else status=$?; fi
+  held=1
+  if ((status == 1)) && tail -n 3 "$work/self.log" | head -n 2 | tr '\n' '|' |
+     grep -qxF 'check: what failed:|  FAILED: the man page reads badly|'; then held=0; fi
+  self_outcome $held "a failing check ends with what failed, its FAILED: lines, then the suite (status $status)"
   rm "$stand_ins/mandoc"
   printf '#!/bin/sh\nfor a; do [ "$a" != mandoc ] || exit 1; done\nexec /usr/bin/dpkg-query "$@"\n' >"$stand_ins/dpkg-query"
   printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n' >"$stand_ins/id"
