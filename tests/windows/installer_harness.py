@@ -382,7 +382,7 @@ def status_is(done, wanted, what):
     """No problem when the status is the one wanted; otherwise the status and what the program said."""
     if done.returncode == wanted:
         return []
-    said = (done.stdout + done.stderr).decode(errors="replace").strip()
+    said = ((done.stdout or b"") + (done.stderr or b"")).decode(errors="replace").strip()
     return [f"{what}: status {done.returncode}, not {wanted}" + (f"; it said {said[-600:]!r}" if said else "")]
 
 

@@ -135,8 +135,13 @@ def worker(installer, jobs_file, number, others):
         # after the last program of its prefix, should this worker be killed before its finally.
         subprocess.run(["wineserver", "-p60"], check=True, timeout=TIMEOUT)
         # Its output to nowhere: wine's services, which it starts, would hold a pipe open as long as they run.
-        booted = subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, timeout=600)
+        # Under load wineboot now and then fails to make the prefix: once more, as for any wine start.
+        for attempt in range(2):
+            booted = subprocess.run([wine, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=600)
+            if booted.returncode == 0:
+                break
+            print(f"{os.path.basename(PREFIX)}: wineboot ended with {booted.returncode}; once more", flush=True)
         results.append(outcome(f"wine prefix {os.path.basename(PREFIX)} made", status_is(booted, 0, "wineboot")))
         SCOPES[:] = make_scopes()
         for scope in SCOPES:
