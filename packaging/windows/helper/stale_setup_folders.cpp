@@ -11,16 +11,11 @@
 
 namespace {
 
-// Every entry of folder (its files and its folders, one level down and the
-// next), relative to it, to visit(relative, full, is_folder) until it says
-// false; false when one did or the folder could not be read.
-template <typename Visit> bool each_entry(const wchar_t *folder, const wchar_t *inside, Visit visit)
+// Each entry FindFirstFileW finds for pattern, but "." and "..", to
+// visit(found) until it says false; false when one did or none could be
+// read.
+template <typename Visit> bool for_each_found(const wchar_t *pattern, Visit visit)
 {
-    static path_buffer pattern;
-    if (std::swprintf(pattern, path_capacity + 1, L"%ls%ls%ls\\*", folder, inside[0] != L'\0' ? L"\\" : L"", inside) <
-        0) {
-        return false;
-    }
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
@@ -28,23 +23,36 @@ template <typename Visit> bool each_entry(const wchar_t *folder, const wchar_t *
     }
     bool all = true;
     do {
-        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) {
-            continue;
+        if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0) {
+            all = visit(found);
         }
-        path_buffer relative;
-        if (std::swprintf(relative, path_capacity + 1, L"%ls%ls%ls", inside, inside[0] != L'\0' ? L"\\" : L"",
-                          found.cFileName) < 0) {
-            all = false;
-            break;
-        }
-        all = visit(relative, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (all && FindNextFileW(search, &found));
     FindClose(search);
     return all;
 }
 
-// Whether folder holds only what a setup folder holds (a link is never
-// followed: it is something else).
+// Every entry of the folder inside (relative to folder; "" for folder
+// itself), as its path relative to folder, to visit(relative, is_folder)
+// until it says false; false when one did, when the folder could not be
+// read, or at a link (a junction, a symbolic link), which is never
+// followed.
+template <typename Visit> bool each_entry(const wchar_t *folder, const wchar_t *inside, Visit visit)
+{
+    static path_buffer pattern;
+    const wchar_t *separator = inside[0] != L'\0' ? L"\\" : L"";
+    if (std::swprintf(pattern, path_capacity + 1, L"%ls%ls%ls\\*", folder, separator, inside) < 0) {
+        return false;
+    }
+    return for_each_found(pattern, [&](const WIN32_FIND_DATAW &found) {
+        path_buffer relative;
+        return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+               std::swprintf(relative, path_capacity + 1, L"%ls%ls%ls", inside, separator, found.cFileName) >= 0 &&
+               visit(relative, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    });
+}
+
+// Whether folder holds only what a setup folder holds (a link in it is
+// something else).
 bool holds_only_setup_entries(const wchar_t *folder)
 {
     return each_entry(folder, L"", [&](const wchar_t *relative, bool is_folder) {
@@ -88,25 +96,17 @@ helper_status remove_stale_setup_folders(const wchar_t *program_files, const wch
     if (std::swprintf(pattern, path_capacity + 1, L"%ls\\longadd setup *", program_files) < 0) {
         return failed;
     }
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return nothing_to_do;
-    }
     helper_status status = nothing_to_do;
-    do {
+    for_each_found(pattern, [&](const WIN32_FIND_DATAW &found) {
         const bool plain_folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                   (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        if (!plain_folder || !is_setup_folder_name(found.cFileName) ||
-            std::swprintf(folder, path_capacity + 1, L"%ls\\%ls", program_files, found.cFileName) < 0 ||
-            same_name(folder, own) || same_name(folder, running)) {
-            continue;
-        }
-        if (holds_only_setup_entries(folder)) {
+        if (plain_folder && is_setup_folder_name(found.cFileName) &&
+            std::swprintf(folder, path_capacity + 1, L"%ls\\%ls", program_files, found.cFileName) >= 0 &&
+            !same_name(folder, own) && !same_name(folder, running) && holds_only_setup_entries(folder)) {
             remove_setup_folder(folder);
             status = done;
         }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+        return true;
+    });
     return status;
 }
