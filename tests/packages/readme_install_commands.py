@@ -42,7 +42,14 @@ def files_under(folder):
                   for top, folders, names in os.walk(folder) for name in names)
 
 
-def tried(what, home, install, uninstall, cwd):
+def folders_under(folder):
+    return sorted(os.path.relpath(os.path.join(top, name), folder)
+                  for top, folders, names in os.walk(folder) for name in folders)
+
+
+def tried(what, home, install, uninstall, cwd, folders_go=False):
+    """The install, then the uninstall; with folders_go, the folders the install made go too (the home's
+    prefix held none before)."""
     prefix = os.path.join(home, ".local")
     problems = []
     for step, command in (("install", install), ("uninstall", uninstall)):
@@ -59,6 +66,8 @@ def tried(what, home, install, uninstall, cwd):
                 problems.append(f"the installed longadd did not add: {ran.returncode} {ran.stdout!r}")
     if not problems and files_under(prefix):
         problems.append(f"left behind: {files_under(prefix)}")
+    if not problems and folders_go and folders_under(prefix):
+        problems.append(f"folders left behind: {folders_under(prefix)}")
     return outcome(f"{what}, into a home with spaces in its path, and uninstalled as the README says", problems)
 
 
@@ -76,7 +85,8 @@ def main():
         tar = readme_command(r"^tar -xzf ")
         install = readme_command(r"^mkdir -p ~/\.local$") + " && " + \
             re.sub(r"longadd-\S+\.tar\.gz", os.path.basename(machine_tgz[0]), tar) if machine_tgz else ""
-        results.append(tried("the .tar.gz unpacked", home, install, readme_command(r"rm bin/longadd"), download)
+        results.append(tried("the .tar.gz unpacked", home, install, readme_command(r"rm bin/longadd"), download,
+                             folders_go=True)
                        if machine_tgz else outcome("the .tar.gz is there", ["no .tar.gz for this machine"]))
         # A build installed with cmake --install, its manifest's lines taken whole by the README's xargs.
         shutil.rmtree(os.path.join(home, ".local"), ignore_errors=True)
