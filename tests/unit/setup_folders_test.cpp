@@ -16,9 +16,11 @@ TEST(SetupFolders, OnlyAFolderNamedAsOneIsOne)
         const wchar_t *name;
         bool is_one;
     } rows[] = {
-        {L"longadd setup 1", true}, {L"longadd setup 12", true}, {L"Longadd Setup 3", true},
-        {L"longadd setup ", false}, {L"longadd setup x", false}, {L"longadd setup 1 (mine)", false},
-        {L"longadd setup1", false}, {L"longadd", false},         {L"my longadd setup 1", false},
+        {L"longadd setup 1", true},     {L"longadd setup 12", true},
+        {L"Longadd Setup 3", true},     {L"longadd setup ", false},
+        {L"longadd setup x", false},    {L"longadd setup 1 (mine)", false},
+        {L"longadd setup1", false},     {L"longadd", false},
+        {L"my longadd setup 1", false}, {L"", false},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(is_setup_folder_name(row.name), row.is_one) << std::wstring(row.name).c_str();

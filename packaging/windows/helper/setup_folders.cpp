@@ -8,7 +8,9 @@ bool is_setup_folder_name(const wchar_t *name)
 {
     const wchar_t prefix[] = L"longadd setup ";
     const std::size_t prefix_length = sizeof prefix / sizeof prefix[0] - 1;
-    if (!same_name(name, prefix_length, prefix, prefix_length) || name[prefix_length] == L'\0') {
+    // Compared over the prefix's length only once the name is longer: a
+    // shorter one would be read past its end.
+    if (std::wcslen(name) <= prefix_length || !same_name(name, prefix_length, prefix, prefix_length)) {
         return false;
     }
     for (const wchar_t *digit = name + prefix_length; *digit != L'\0'; ++digit) {
