@@ -28,14 +28,9 @@ bool read_text(const wchar_t *file, unsigned char (&contents)[256 * 1024], text_
     return read && size < sizeof contents;
 }
 
-}  // namespace
-
-namespace {
-
-// The string key of the file's version information into text (up to
-// capacity characters with the NUL); false where there is none. The file
-// is mapped as data, never run.
-bool file_version_string(const wchar_t *file, const wchar_t *key, wchar_t *text, std::size_t capacity)
+// The file's version information, mapped as data (never run), to
+// read(block, size); false where it has none, or read says false.
+template <typename Read> bool read_version_information(const wchar_t *file, Read read)
 {
     const HMODULE module =
         LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -46,41 +41,45 @@ bool file_version_string(const wchar_t *file, const wchar_t *key, wchar_t *text,
     const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
     const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
     const void *block = loaded != nullptr ? LockResource(loaded) : nullptr;
-    const wchar_t *found = nullptr;
-    std::size_t length = 0;
-    const bool read = block != nullptr &&
-                      version_string(static_cast<const unsigned char *>(block), SizeofResource(module, resource), key,
-                                     &found, &length) &&
-                      length < capacity;
-    if (read) {
-        std::wmemcpy(text, found, length);
-        text[length] = L'\0';
-    }
+    const bool result = block != nullptr &&
+                        read(static_cast<const unsigned char *>(block), std::size_t{SizeofResource(module, resource)});
     FreeLibrary(module);
-    return read;
+    return result;
+}
+
+// Whether block's ProductName is longadd's: longadd.exe, the installer and
+// its uninstaller all say "longadd".
+bool names_longadd(const unsigned char *block, std::size_t size)
+{
+    const wchar_t *name = nullptr;
+    std::size_t length = 0;
+    return version_product_name(block, size, &name, &length) && length == 7 && std::wmemcmp(name, L"longadd", 7) == 0;
 }
 
 }  // namespace
 
-// longadd.exe, the installer and its uninstaller all say ProductName
-// "longadd".
 helper_status is_longadd(const wchar_t *file)
 {
-    wchar_t name[16];
-    return file_version_string(file, L"ProductName", name, sizeof name / sizeof name[0]) &&
-                   std::wcscmp(name, L"longadd") == 0
-               ? done
-               : nothing_to_do;
+    return read_version_information(file, names_longadd) ? done : nothing_to_do;
 }
 
 helper_status installed_release_order(const wchar_t *file, const wchar_t *this_version)
 {
-    wchar_t installed[32];
-    if (is_longadd(file) != done ||
-        !file_version_string(file, L"ProductVersion", installed, sizeof installed / sizeof installed[0])) {
-        return nothing_to_do;
-    }
-    return release_order(installed, this_version);
+    helper_status order = nothing_to_do;
+    read_version_information(file, [&](const unsigned char *block, std::size_t size) {
+        wchar_t installed[32];
+        const wchar_t *version = nullptr;
+        std::size_t length = 0;
+        if (!names_longadd(block, size) || !version_string(block, size, L"ProductVersion", &version, &length) ||
+            length >= sizeof installed / sizeof installed[0]) {
+            return false;
+        }
+        std::wmemcpy(installed, version, length);
+        installed[length] = L'\0';
+        order = release_order(installed, this_version);
+        return true;
+    });
+    return order;
 }
 
 helper_status is_ours(const wchar_t *file, const wchar_t *shipped_folder)
