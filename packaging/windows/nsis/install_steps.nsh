@@ -61,7 +61,9 @@ Function CheckTarget
     ${EndIf}
   ${EndIf}
   !insertmacro REFUSE_IF_LATER_INSTALLED $INSTDIR
-  !insertmacro REFUSE_IF_LATER_INSTALLED $RegisteredDir
+  ${If} $RegisteredDir != $INSTDIR  ; looked at already
+    !insertmacro REFUSE_IF_LATER_INSTALLED $RegisteredDir
+  ${EndIf}
   ${IfThen} $R9 != "" ${|} Return ${|}
   ; The other scope's install is never this one's to change. An install for
   ; all users decides from HKLM alone: what HKCU says, any program of the

@@ -25,6 +25,7 @@
 ; One run at a time, of every longadd installer and uninstaller in both
 ; scopes and every session: a second one ends here, before it has read or
 ; changed anything. The mutex is held until the process ends.
+!define BUSY "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
 ; Every register is as it was.
 !macro ONE_RUN_AT_A_TIME
   Push $R0
@@ -34,7 +35,7 @@
   StrCpy $RunMutex $R0
   ${If} $R0 == 0
   ${OrIf} $R1 == 183  ; ERROR_ALREADY_EXISTS
-    !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
+    !insertmacro REFUSE ${EXIT_BUSY} "${BUSY}"
   ${EndIf}
   Pop $R1
   Pop $R0
@@ -54,7 +55,7 @@
   ${EndIf}
   ${If} $R1 <> 0
   ${AndIf} $R1 <> 128  ; WAIT_ABANDONED: the relay ended, as it does, without letting go
-    !insertmacro REFUSE ${EXIT_BUSY} "Another longadd installer or uninstaller is running. Let it finish, then try again. Nothing was changed."
+    !insertmacro REFUSE ${EXIT_BUSY} "${BUSY}"
   ${EndIf}
   Pop $R1
   Pop $R0

@@ -29,6 +29,15 @@
   ${EndIf}
 !macroend
 
+; The switches for an elevated run of the role given, into $R1: the marker
+; first, as the copy knows itself by it before anything else, then /S when
+; this run is silent, and the install's folder (_?=), waited for in place.
+!macro ELEVATED_UNINSTALL_SWITCHES marker
+  StrCpy $R1 '_?=$INSTDIR'
+  ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
+  StrCpy $R1 "${marker} $R1"
+!macroend
+
 ; Which of the elevated runs this is, into $ElevatedCopy: relay (with the
 ; waiter's process id in $WaiterId), worker, or start for a plain /ELEVATED,
 ; which does the work itself.
@@ -65,9 +74,7 @@ Function un.HandOverToWorker
     System::Call 'kernel32::CloseHandle(p R7)'
     Return
   ${EndIf}
-  StrCpy $R1 '_?=$INSTDIR'
-  ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
-  StrCpy $R1 "/ELEVATED=worker $R1"
+  !insertmacro ELEVATED_UNINSTALL_SWITCHES /ELEVATED=worker
   StrCpy $R5 "$PLUGINSDIR\Un.exe"
   StrCpy $R6 open
   Call un.StartProgram
@@ -136,11 +143,8 @@ Function un.onInit
       ${If} $R0 != ${HELPER_DONE}
         !insertmacro REFUSE ${EXIT_NOT_OURS} "The Uninstall.exe in $INSTDIR, which would remove longadd for all users there, is not longadd's, so it is not started. Nothing was removed."
       ${EndIf}
-      ; The marker first: the copy knows itself by it before anything else.
-      StrCpy $R1 '_?=$INSTDIR'
-      ${IfThen} ${Silent} ${|} StrCpy $R1 "/S $R1" ${|}
       System::Call 'kernel32::GetCurrentProcessId() i .R2'
-      StrCpy $R1 "/ELEVATED=relay.$R2 $R1"
+      !insertmacro ELEVATED_UNINSTALL_SWITCHES /ELEVATED=relay.$R2
       HideWindow
       StrCpy $R5 "$INSTDIR\Uninstall.exe"
       Call un.RunElevated
