@@ -470,11 +470,12 @@ void give_back_at_the_end()
         if (given) {
             return;
         }
-        if (may_give_back() && continues_seen() == seen) {
+        const bool foreground = may_give_back();
+        if (foreground && continues_seen() == seen) {
             return;  // refused in the foreground, and not by a stop: the terminal will not take it
         }
         struct termios current;
-        if (!may_give_back()) {
+        if (!foreground) {
             if (tcgetattr(tty_fd, &current) != 0 || !is_wait_raw(current)) {
                 holds_terminal = 0;  // the shell's own mode, or no terminal: nothing to give back
                 return;

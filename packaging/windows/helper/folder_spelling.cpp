@@ -122,21 +122,20 @@ std::size_t final_name(const wchar_t *part, wchar_t *out, std::size_t capacity)
 int check_folder(const wchar_t *folder, const wchar_t *result_file, bool for_all_users)
 {
     static path_buffer full;
-    const auto check_install_folder = for_all_users ? check_folder_for_all_users : ::check_install_folder;
+    const auto check = for_all_users ? check_folder_for_all_users : check_install_folder;
     folder_verdict verdict = full_folder_path(folder, full, path_capacity + 1);
     if (verdict == folder_verdict::usable) {
         const system_folders &system = system_folders_now();
-        verdict = check_install_folder(full, system);
+        verdict = check(full, system);
         // One spelling: the long form of what exists. And where a part of
         // it is a link, where it really leads must be a folder to take too.
         static path_buffer long_form, final_form;
         if (verdict == folder_verdict::usable && respelled(full, long_form, long_name)) {
             std::wcscpy(full, long_form);
-            verdict = check_install_folder(full, system);
+            verdict = check(full, system);
         }
         if (verdict == folder_verdict::usable) {
-            verdict = respelled(full, final_form, final_name) ? check_install_folder(final_form, system)
-                                                              : folder_verdict::unchecked;
+            verdict = respelled(full, final_form, final_name) ? check(final_form, system) : folder_verdict::unchecked;
         }
     }
     if (verdict != folder_verdict::usable) {
