@@ -21,39 +21,39 @@ void fill_with_spaces(number_buffer &buffer)
 
 // The digits go out in one write, not one stream call each. Each c[i] is one
 // digit, so its character is its decimal form.
-void write_sum(std::FILE *out, const long_sum &sum)
+void write_sum(FILE *out, const long_sum &sum)
 {
     char digits[1 + capacity];
     int length = 0;
     if (sum.carry > 0) {
         digits[length++] = static_cast<char>('0' + sum.carry);
     }
-    for (std::int32_t i = 0; i < sum.lena; ++i) {
+    for (int32_t i = 0; i < sum.lena; ++i) {
         digits[length++] = static_cast<char>('0' + sum.c[i]);
     }
-    std::fputs(result_lead, out);
-    std::fwrite(digits, 1, static_cast<std::size_t>(length), out);
-    std::fputs(result_end, out);
+    fputs(result_lead, out);
+    fwrite(digits, 1, static_cast<size_t>(length), out);
+    fputs(result_end, out);
 }
 
 // Flushes out; a failed write anywhere in the dialogue turns into status 1.
-int finish(std::FILE *out, std::FILE *err, int status)
+int finish(FILE *out, FILE *err, int status)
 {
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fputs("longadd: cannot write the output\n", err);
+    if (fflush(out) != 0 || ferror(out)) {
+        fputs("longadd: cannot write the output\n", err);
         return 1;
     }
     return status;
 }
 
 // Ends the dialogue without a sum when a number could not be read whole.
-int refuse_number(std::FILE *out, std::FILE *err, word_status status, int which)
+int refuse_number(FILE *out, FILE *err, word_status status, int which)
 {
     const int exit_status = finish(out, err, 1);  // the prompts go ahead of the message on a shared console
     if (status == word_status::too_long) {
-        std::fprintf(err, "longadd: number %d is longer than %d characters\n", which, capacity - 1);
+        fprintf(err, "longadd: number %d is longer than %d characters\n", which, capacity - 1);
     } else {
-        std::fputs("longadd: cannot read the input\n", err);
+        fputs("longadd: cannot read the input\n", err);
     }
     return exit_status;
 }
@@ -71,23 +71,23 @@ bool holds_only_digits(const number_buffer &number)
 // Characters that are not digits count as nothing in the sum, which then is
 // not the sum of what was typed: say so, ahead of the result line, after the
 // prompts, which share the screen.
-void warn_about_non_digits(std::FILE *out, std::FILE *err, const number_buffer &a, const number_buffer &b)
+void warn_about_non_digits(FILE *out, FILE *err, const number_buffer &a, const number_buffer &b)
 {
     const number_buffer *numbers[] = {&a, &b};
     for (int which = 1; which <= 2; ++which) {
         if (!holds_only_digits(*numbers[which - 1])) {
-            std::fflush(out);
-            std::fprintf(err,
-                         "longadd: number %d holds characters other than digits; the sum shown is not the sum "
-                         "of what was typed\n",
-                         which);
+            fflush(out);
+            fprintf(err,
+                    "longadd: number %d holds characters other than digits; the sum shown is not the sum "
+                    "of what was typed\n",
+                    which);
         }
     }
 }
 
 }  // namespace
 
-int run_dialogue(std::FILE *in, std::FILE *out, std::FILE *err)
+int run_dialogue(FILE *in, FILE *out, FILE *err)
 {
     number_buffer a;
     number_buffer b;
@@ -95,13 +95,13 @@ int run_dialogue(std::FILE *in, std::FILE *out, std::FILE *err)
     fill_with_spaces(b);
     word_input input{in, out};
 
-    std::fputs(banner, out);
-    std::fputs(first_prompt, out);
+    fputs(banner, out);
+    fputs(first_prompt, out);
     word_status status = read_word(input, a);
     if (status != word_status::stored) {
         return refuse_number(out, err, status, 1);
     }
-    std::fputs(second_prompt, out);
+    fputs(second_prompt, out);
     status = read_word(input, b);
     if (status != word_status::stored) {
         return refuse_number(out, err, status, 2);

@@ -31,10 +31,10 @@
 
 #include "key_wait.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstddef>
-#include <ctime>
+#include <errno.h>
+#include <signal.h>
+#include <stddef.h>
+#include <time.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -56,10 +56,10 @@ struct termios raw_mode;    // what the terminal took when the wait set raw mode
 bool taken_before = false;  // saved_mode and raw_mode hold a mode
 // Whether raw mode is set by the wait and not given back since (from the
 // background nothing is given back, so it is still owed); handlers read it.
-volatile std::sig_atomic_t holds_terminal = 0;
+volatile sig_atomic_t holds_terminal = 0;
 // Whether the process has been continued since it last took the terminal:
 // the shell may have had the terminal in between.
-volatile std::sig_atomic_t continued = 0;
+volatile sig_atomic_t continued = 0;
 // Handlers write a byte here after a stop, so that the wait takes the
 // terminal again without a race against poll(). Without it (no descriptors
 // left for a pipe) the wait looks again every unwoken_poll_ms.
@@ -335,7 +335,7 @@ constexpr ssize_t at_end = 0;    // hung up or in error: the wait ends
 
 // Reads what is there, only while the terminal is held, in the foreground
 // and not continued since it was taken; never waits.
-ssize_t read_held(unsigned char *bytes, std::size_t size)
+ssize_t read_held(unsigned char *bytes, size_t size)
 {
     sigset_t before;
     block(handled_signals(), &before);

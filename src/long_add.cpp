@@ -1,14 +1,14 @@
 #include "long_add.h"
 
-#include <cassert>
+#include <assert.h>
 
 namespace {
 
 // Puts each digit character of text at its own position in digits (0 for any
 // other character: codes 128 to 255 are not digits either) and counts them.
-std::int32_t extract_digits(const number_buffer &text, digit_array &digits)
+int32_t extract_digits(const number_buffer &text, digit_array &digits)
 {
-    std::int32_t count = 0;
+    int32_t count = 0;
     for (int i = 0; i < capacity; ++i) {
         digits[i] = 0;
         const unsigned char code = static_cast<unsigned char>(text[i]);
@@ -20,9 +20,9 @@ std::int32_t extract_digits(const number_buffer &text, digit_array &digits)
     return count;
 }
 
-void exchange(std::int32_t &x, std::int32_t &y)
+void exchange(int32_t &x, int32_t &y)
 {
-    const std::int32_t kept = x;
+    const int32_t kept = x;
     x = y;
     y = kept;
 }
@@ -36,8 +36,8 @@ long_sum add_long(const number_buffer &a, const number_buffer &b)
     digit_array bjaded = {};
     long_sum sum = {};
 
-    std::int32_t lena = extract_digits(a, a2);
-    std::int32_t lenb = extract_digits(b, b2);
+    int32_t lena = extract_digits(a, a2);
+    int32_t lenb = extract_digits(b, b2);
     // A terminator within the positions leaves room for at most 99 digits,
     // so every index below, up to the larger count, stays inside the arrays.
     assert(lena < capacity && lenb < capacity);
@@ -45,22 +45,22 @@ long_sum add_long(const number_buffer &a, const number_buffer &b)
     // Make a2 the longer number. lenb + 1 positions move: the digits and the
     // terminator's 0 that follows them.
     if (lenb > lena) {
-        for (std::int32_t i = 0; i <= lenb; ++i) {
+        for (int32_t i = 0; i <= lenb; ++i) {
             exchange(a2[i], b2[i]);
         }
         exchange(lena, lenb);
     }
 
     // Line the shorter number's last digit up under the longer one's.
-    const std::int32_t diff = lena - lenb;
+    const int32_t diff = lena - lenb;
     assert(diff >= 0);
-    for (std::int32_t i = diff; i <= lena; ++i) {
+    for (int32_t i = diff; i <= lena; ++i) {
         bjaded[i] = b2[i - diff];
     }
 
     // Schoolbook addition from one past the last digit up to the first.
-    std::int32_t carry = 0;
-    for (std::int32_t i = lena; i >= 0; --i) {
+    int32_t carry = 0;
+    for (int32_t i = lena; i >= 0; --i) {
         sum.c[i] = a2[i] + bjaded[i] + carry;
         carry = 0;
         if (sum.c[i] > 9) {

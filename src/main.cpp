@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <stdio.h>
 
 #include "dialogue.h"
 #include "key_wait.h"

@@ -3,8 +3,8 @@
 
 #include "wait_signals_posix.h"
 
-#include <cstddef>
-#include <cstring>
+#include <stddef.h>
+#include <string.h>
 
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -46,7 +46,7 @@ sigset_t mask_at_start;                   // the signal mask before the handlers
 struct sigaction previous_actions[NSIG];  // by signal number, for those in handled_set
 void (*stop_handler)(int) = nullptr;
 void (*continue_handler)(int) = nullptr;
-volatile std::sig_atomic_t continue_count = 0;
+volatile sig_atomic_t continue_count = 0;
 
 // SIGCONT's handler: counts, then hands on to the wait's.
 void on_continue(int signal_number)
@@ -59,7 +59,7 @@ void on_continue(int signal_number)
 // The C library's sigprocmask() unblocks the signals it keeps for its threads
 // in every mask it sets; the system call sets the mask exactly as given. Its
 // sets are the kernel's, whose bits the C library's sigset_t begins with.
-constexpr std::size_t kernel_set_size = (NSIG - 1) / 8;
+constexpr size_t kernel_set_size = (NSIG - 1) / 8;
 
 int set_mask(int how, const sigset_t *signals, sigset_t *before)
 {
@@ -76,13 +76,13 @@ sigset_t library_signals()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    constexpr std::size_t word_bits = 8 * sizeof(unsigned long);
+    constexpr size_t word_bits = 8 * sizeof(unsigned long);
     unsigned long words[sizeof signals / sizeof(unsigned long)];
-    std::memcpy(words, &signals, sizeof words);
+    memcpy(words, &signals, sizeof words);
     for (int signal_number = 32; signal_number < SIGRTMIN; ++signal_number) {
         words[(signal_number - 1) / word_bits] |= 1UL << ((signal_number - 1) % word_bits);
     }
-    std::memcpy(&signals, words, sizeof words);
+    memcpy(&signals, words, sizeof words);
     return signals;
 }
 #else

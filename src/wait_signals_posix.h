@@ -4,7 +4,7 @@
 // the key wait's, and only they do.
 #pragma once
 
-#include <csignal>
+#include <signal.h>
 
 struct wait_handlers {
     void (*ends)(int);       // a signal whose default action ends the process

@@ -16,14 +16,14 @@ bool ends_word(int ch)
 // editors write one, and the character after it. A whole mark is dropped.
 // The bytes of a mark broken off are ordinary characters: they go to the
 // start of word, and their count is returned.
-int read_byte_order_mark(std::FILE *in, number_buffer &word, int &ch)
+int read_byte_order_mark(FILE *in, number_buffer &word, int &ch)
 {
     const int mark[] = {0xef, 0xbb, 0xbf};
     int matched = 0;
-    ch = std::getc(in);
+    ch = getc(in);
     while (matched < 3 && ch == mark[matched]) {
         ++matched;
-        ch = std::getc(in);
+        ch = getc(in);
     }
     if (matched == 3) {
         return 0;
@@ -42,37 +42,37 @@ word_status read_word(word_input &input, number_buffer &word)
     if (input.exhausted) {
         return word_status::stored;
     }
-    std::fflush(input.out);
+    fflush(input.out);
 
     // Each character is taken once; the one that ends the word is put back.
     int length = 0;
     int ch = 0;
     if (input.started) {
-        ch = std::getc(input.in);
+        ch = getc(input.in);
     } else {
         input.started = true;
         length = read_byte_order_mark(input.in, word, ch);
     }
     while (length == 0 && is_space(ch)) {
-        ch = std::getc(input.in);
+        ch = getc(input.in);
     }
 
     const int longest = capacity - 1;
     while (!ends_word(ch) && length < longest) {
         word[length++] = static_cast<char>(ch);
-        ch = std::getc(input.in);
+        ch = getc(input.in);
     }
     word[length] = '\0';
 
     if (!ends_word(ch)) {
         return word_status::too_long;  // the 100th character: the rest is not read
     }
-    if (ch == EOF && std::ferror(input.in)) {
+    if (ch == EOF && ferror(input.in)) {
         input.exhausted = true;
         return word_status::unreadable;
     }
     if (ch != EOF) {
-        std::ungetc(ch, input.in);
+        ungetc(ch, input.in);
     }
     if (length == 0 || ch == EOF) {
         input.exhausted = true;

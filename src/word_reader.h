@@ -1,13 +1,13 @@
 // Reads white-space-delimited words from a C stream into number buffers.
 #pragma once
 
-#include <cstdio>
+#include <stdio.h>
 
 #include "long_add.h"
 
 struct word_input {
-    std::FILE *in;
-    std::FILE *out;          // flushed before each wait for input, so the prompt shows
+    FILE *in;
+    FILE *out;               // flushed before each wait for input, so the prompt shows
     bool exhausted = false;  // input ended, or a word came back empty: no more waiting
     bool started = false;    // something has been read: a byte-order mark counts only at the start
 };
