@@ -6,16 +6,15 @@ namespace {
 
 // Puts each digit character of text at its own position in digits (0 for any
 // other character: codes 128 to 255 are not digits either) and counts them.
+// Without a branch, so that the compiler can take many positions at once.
 int32_t extract_digits(const number_buffer &text, digit_array &digits)
 {
     int32_t count = 0;
     for (int i = 0; i < capacity; ++i) {
-        digits[i] = 0;
-        const unsigned char code = static_cast<unsigned char>(text[i]);
-        if (code >= '0' && code <= '9') {
-            digits[i] = code - '0';
-            ++count;
-        }
+        const int32_t value = static_cast<unsigned char>(text[i]) - '0';
+        const int32_t is_digit = value >= 0 && value <= 9;
+        digits[i] = is_digit * value;
+        count += is_digit;
     }
     return count;
 }

@@ -1,5 +1,7 @@
 #include "word_reader.h"
 
+#include "char_reading.h"
+
 namespace {
 
 bool is_space(int ch)
@@ -20,10 +22,10 @@ int read_byte_order_mark(FILE *in, number_buffer &word, int &ch)
 {
     const int mark[] = {0xef, 0xbb, 0xbf};
     int matched = 0;
-    ch = getc(in);
+    ch = next_char(in);
     while (matched < 3 && ch == mark[matched]) {
         ++matched;
-        ch = getc(in);
+        ch = next_char(in);
     }
     if (matched == 3) {
         return 0;
@@ -48,19 +50,19 @@ word_status read_word(word_input &input, number_buffer &word)
     int length = 0;
     int ch = 0;
     if (input.started) {
-        ch = getc(input.in);
+        ch = next_char(input.in);
     } else {
         input.started = true;
         length = read_byte_order_mark(input.in, word, ch);
     }
     while (length == 0 && is_space(ch)) {
-        ch = getc(input.in);
+        ch = next_char(input.in);
     }
 
     const int longest = capacity - 1;
     while (!ends_word(ch) && length < longest) {
         word[length++] = static_cast<char>(ch);
-        ch = getc(input.in);
+        ch = next_char(input.in);
     }
     word[length] = '\0';
 
