@@ -166,6 +166,9 @@ void install_wait_handlers(const wait_handlers &handlers)
             break;
         }
     }
+    // musl unblocks its own signals when a program sets its first handler:
+    // held again, after the handlers.
+    set_mask(SIG_BLOCK, &held, nullptr);
     const sigset_t continues = just(SIGCONT);
     set_mask(SIG_UNBLOCK, &continues, nullptr);
 }

@@ -33,7 +33,9 @@ from machines import DEBIAN_NAMES, ELF_MACHINES, RPM_NAMES
 from report import finish, outcome
 
 LARGEST_EXE = 64 * 1024
-PORTABLE_FILES = {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE"}
+LARGEST_STATIC = 64 * 1024  # the .tar.gz's longadd, on musl
+PORTABLE_FILES = {"bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE",
+                  "share/doc/longadd/NOTICES"}
 DEB_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/copyright",
              "usr/share/doc/longadd/changelog.gz"}
 RPM_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/doc/longadd/README.md",
@@ -41,7 +43,11 @@ RPM_FILES = {"usr/bin/longadd", "usr/share/man/man1/longadd.1.gz", "usr/share/do
 # What rpm may find that longadd needs: the C library and its loader, and
 # rpm's own features of the package format.
 RPM_REQUIRES = re.compile(r"(libc\.so\.6|ld-linux-[a-z0-9-]+\.so\.[0-9])(\(\S*\))?(\(64bit\))?|rtld\(GNU_HASH\)|rpmlib\(.*")
-WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt"}
+WINDOWS_FILES = {"longadd.exe", "README.txt", "LICENSE.txt", "NOTICES.txt"}
+# What the notices of each must name, by the Debian package, and a line of
+# the licence text each package's copyright file gives.
+TGZ_NOTICES = {"musl-dev": b"Permission is hereby granted, free of charge"}
+ZIP_NOTICES = {"mingw-w64-x86-64-dev": b"Redistributions in binary form must reproduce the accompanying"}
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("--machine", default=os.uname().machine, choices=sorted(DEBIAN_NAMES))
@@ -154,11 +160,40 @@ def small_stripped_exe(package):
 
 def windows_text(package):
     problems = []
-    for name in ("README.txt", "LICENSE.txt"):
+    for name in ("README.txt", "LICENSE.txt", "NOTICES.txt"):
         text = package.files.get(name, b"")
         if not text or text.count(b"\n") != text.count(b"\r\n"):
             problems.append(f"{name} is missing or has a line not ended by CR LF")
     return outcome(f"the text files in {package.name} end their lines with CR LF", problems)
+
+
+def static_on_musl(package, path):
+    """Linked static, with musl: no program loader asked for, none of glibc's
+    own texts, and no larger than the figure the README gives."""
+    data = package.files.get(path)
+    if data is None:
+        problems = ["not found"]
+    else:
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(data)
+            file.flush()
+            headers = subprocess.run(["readelf", "-l", "-W", file.name], capture_output=True, text=True,
+                                     check=True).stdout
+        problems = (["it asks for a program loader"] if "INTERP" in headers else []) + \
+                   (["it holds glibc's texts"] if b"GNU C Library" in data or b"glibc" in data else []) + \
+                   ([f"{len(data)} bytes, over {LARGEST_STATIC}"] if len(data) > LARGEST_STATIC else [])
+    return outcome(f"{path} in {package.name} is static, without glibc, and at most {LARGEST_STATIC} bytes", problems)
+
+
+def notices_name(package, path, wanted):
+    """The notices name each package that went in, with its licence's text."""
+    text = package.files.get(path)
+    if text is None:
+        return outcome(f"{path} in {package.name} names what went in", ["not found"])
+    problems = [f"no {name} with its version" for name in wanted
+                if not re.search(rb"^- .*: " + re.escape(name.encode()) + rb" \S+\r?$", text, re.M)]
+    problems += [f"no {line.decode()!r}, from {name}'s licence" for name, line in wanted.items() if line not in text]
+    return outcome(f"{path} in {package.name} names {', '.join(sorted(wanted))}, with the licences' texts", problems)
 
 
 def tar_members(path):
@@ -306,6 +341,8 @@ results = [
     program_for_its_machine(tgz, "bin/longadd"),
     as_users_unpack_it(tgz),
     stripped_elf(tgz, "bin/longadd"),
+    static_on_musl(tgz, "bin/longadd"),
+    notices_name(tgz, "share/doc/longadd/NOTICES", TGZ_NOTICES),
 ]
 if options.deb:
     deb = Package("the .deb", only(os.path.join(options.deb, "*.deb")), deb_files)
@@ -334,5 +371,6 @@ if options.install:
     results += [holds_exactly(installed, PORTABLE_FILES), stripped_elf(installed, "bin/longadd")]
 if options.zip:
     zip_package = Package("the .zip", only(os.path.join(options.zip, "*.zip")), zip_files)
-    results += [holds_exactly(zip_package, WINDOWS_FILES), small_stripped_exe(zip_package), windows_text(zip_package)]
+    results += [holds_exactly(zip_package, WINDOWS_FILES), small_stripped_exe(zip_package), windows_text(zip_package),
+                notices_name(zip_package, "NOTICES.txt", ZIP_NOTICES)]
 finish(results)

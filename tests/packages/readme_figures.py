@@ -6,7 +6,7 @@ that the README states. A figure that differs fails, by name, with the
 figure it should be.
 
     readme_figures.py README PACKAGES_ZIP_DIR PACKAGES_TGZ_DIR PACKAGES_DEB_DIR
-                      STATIC_PROGRAM STATIC_FLOOR DYNAMIC_PROGRAM DYNAMIC_FLOOR
+                      MUSL_PROGRAM MUSL_FLOOR GLIBC_PROGRAM GLIBC_FLOOR DYNAMIC_PROGRAM DYNAMIC_FLOOR
 """
 import glob
 import io
@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from report import finish, outcome
 
-readme, zip_dir, tgz_dir, deb_dir, static_program, static_floor, dynamic_program, dynamic_floor = sys.argv[1:9]
+(readme, zip_dir, tgz_dir, deb_dir, musl_program, musl_floor, glibc_program, glibc_floor, dynamic_program,
+ dynamic_floor) = sys.argv[1:11]
 INSTRUCTIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "instructions.sh")
 
 with open(readme) as file:
@@ -87,10 +88,14 @@ def rounded(number, unit):
     return (number + unit // 2) // unit * unit
 
 
-static, static_floor_count, bc = counts(static_program, static_floor)
+musl, musl_floor_count, bc = counts(musl_program, musl_floor)
+glibc, glibc_floor_count, _ = counts(glibc_program, glibc_floor)
 dynamic, dynamic_floor_count, _ = counts(dynamic_program, dynamic_floor)
-rows = [("static", r"\| static \(the \.tar\.gz, the Windows files\) \| about ([\d,]+) \| ([\d.]+) times \|",
-         static, static_floor_count, 1000),
+rows = [("static musl", r"\| static on musl \(the \.tar\.gz\) \| about ([\d,]+) \| ([\d.]+) times \|",
+         musl, musl_floor_count, 1000),
+        ("static glibc",
+         r"\| static on glibc \(not shipped, for comparison\) \| about ([\d,]+) \| ([\d.]+) times \|",
+         glibc, glibc_floor_count, 1000),
         ("dynamic", r"\| dynamic and hardened \(the \.deb\) \| about ([\d,]+) \| ([\d.]+) times \|",
          dynamic, dynamic_floor_count, 5000)]
 for name, pattern, count, floor_count, unit in rows:

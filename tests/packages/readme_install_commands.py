@@ -17,7 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from report import finish, outcome
 
 readme_file, tgz_dir, build_dir = sys.argv[1:4]
+# What a build installs; the .tar.gz, built on musl, has the notices of what it holds besides.
 INSTALLED = ["bin/longadd", "share/man/man1/longadd.1.gz", "share/doc/longadd/LICENSE"]
+UNPACKED = INSTALLED + ["share/doc/longadd/NOTICES"]
 
 
 def readme_command(pattern):
@@ -47,7 +49,7 @@ def folders_under(folder):
                   for top, folders, names in os.walk(folder) for name in folders)
 
 
-def tried(what, home, install, uninstall, cwd, folders_go=False):
+def tried(what, home, install, uninstall, cwd, wanted, folders_go=False):
     """The install, then the uninstall; with folders_go, the folders the install made go too (the home's
     prefix held none before)."""
     prefix = os.path.join(home, ".local")
@@ -58,7 +60,7 @@ def tried(what, home, install, uninstall, cwd, folders_go=False):
             problems.append(f"the {step} ({command}) failed with {done.returncode}: {done.stderr.strip()}")
             break
         if step == "install":
-            if files_under(prefix) != sorted(INSTALLED):
+            if files_under(prefix) != sorted(wanted):
                 problems.append(f"it installed {files_under(prefix)}")
             ran = subprocess.run([os.path.join(prefix, "bin", "longadd")], input=b"2 3\n", capture_output=True,
                                  start_new_session=True, timeout=60)  # no terminal: no key wait
@@ -86,14 +88,15 @@ def main():
         install = readme_command(r"^mkdir -p ~/\.local$") + " && " + \
             re.sub(r"longadd-\S+\.tar\.gz", os.path.basename(machine_tgz[0]), tar) if machine_tgz else ""
         results.append(tried("the .tar.gz unpacked", home, install, readme_command(r"rm bin/longadd"), download,
-                             folders_go=True)
+                             UNPACKED, folders_go=True)
                        if machine_tgz else outcome("the .tar.gz is there", ["no .tar.gz for this machine"]))
         # A build installed with cmake --install, its manifest's lines taken whole by the README's xargs.
         shutil.rmtree(os.path.join(home, ".local"), ignore_errors=True)
         source_dir = os.path.dirname(os.path.abspath(readme_file))
         install = (f"cmake --install {build_dir} --strip --prefix ~/.local >/dev/null")
         uninstall = readme_command(r"xargs .*install_manifest\.txt")
-        results.append(tried("a build installed with cmake --install", home, install, uninstall, source_dir))
+        results.append(tried("a build installed with cmake --install", home, install, uninstall, source_dir,
+                             INSTALLED))
     return results
 
 

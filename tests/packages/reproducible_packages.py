@@ -40,13 +40,13 @@ VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
                     open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
 # The shipped files, as packaging/build_release_files.sh leaves them in its
 # OUT_DIR, and the programs inside them, from the build folders.
-PACKAGES = [name for static, machine in (("release", os.uname().machine), ("arm64", "aarch64"), ("armhf", "armv7l"))
+PACKAGES = [name for static, machine in (("static", os.uname().machine), ("arm64", "aarch64"), ("armhf", "armv7l"))
             for name in (f"longadd-{VERSION}-linux-{machine}.tar.gz", f"longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
            [f"longadd-{VERSION}-1.{RPM_NAMES[machine]}.rpm" for machine in (os.uname().machine, "aarch64")] + \
            [f"longadd-{VERSION}-linux-armv6l.tar.gz",  # no .deb: Debian's armel is ARMv5, not the Pi's
             f"longadd-{VERSION}-Windows.zip", f"longadd-{VERSION}-Windows.exe"]
 SHIPPED = [f"out/{name}" for name in PACKAGES] + \
-          ["build/release/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/armv6/longadd",
+          ["build/static/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/armv6/longadd",
            "build/windows/longadd.exe"]
 SOURCES = f"longadd-{VERSION}.tar.gz"  # the source archive ./release makes too
 HOST_TGZ = f"out/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"

@@ -8,11 +8,12 @@ program then waits with the terminal in raw mode, ends the wait with keys, a
 signal or a stop and a continue, and checks that the terminal is left in the
 mode it should have, with no byte left unread and nothing echoed.
 
-    key_wait_pty.py [--emulator COMMAND] PROGRAM HOMEPAGE_FILE [NAME_PART...]
+    key_wait_pty.py [--emulator COMMAND] [--c-library musl] PROGRAM HOMEPAGE_FILE [NAME_PART...]
 
 With NAME_PARTs, only the cases whose names hold one of them run. With
 --emulator (qemu-user for a cross-built longadd) the program runs through
-it; what qemu-user itself cannot do is said, case by case.
+it; what qemu-user itself cannot do is said, case by case. --c-library
+musl says which signals the program's C library keeps (glibc's otherwise).
 
 This file holds the cases, each a function or a row of the table CASES;
 what they stand on (the pseudo-terminal, the playing shell, the modes
@@ -35,7 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import dialogue_texts
 from report import finish, outcome, skip
-from pty_harness import (HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
+from pty_harness import (C_LIBRARY, HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
                          PIPED_RESULT_LINE, PIPED_SCREEN, REFUSAL_LINE, UNDER_QEMU, Case, background_case,
                          orphaned_background_case, run_case, shell_mode, keeping_pace, type_timed,
                          typed_without_pausing, wait_until)
@@ -630,10 +631,15 @@ BACKGROUND_CASES = [
 # cannot be caught, they stop or continue it, or they are ignored by default.
 NOT_ENDING = {signal.SIGKILL, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGCONT,
               signal.SIGCHLD, signal.SIGURG, signal.SIGWINCH}
-# The kernel's signals, 1 to NSIG - 1. Those the C library keeps for itself
-# are the ones it leaves out of a full set, which is all Python lists.
+# The kernel's signals, 1 to NSIG - 1. Those the program's C library keeps
+# for itself: glibc's are the ones it leaves out of a full set, which is all
+# Python, on glibc here, lists; musl keeps 32 to 34 (its timers', its thread
+# cancelling's, and its calls made on every thread's behalf).
 ALL_SIGNALS = set(range(1, signal.NSIG))
-LIBRARY_SIGNALS = ALL_SIGNALS - signal.valid_signals()
+if C_LIBRARY == "musl":
+    LIBRARY_SIGNALS = set(range(32, 35))
+else:
+    LIBRARY_SIGNALS = ALL_SIGNALS - signal.valid_signals()
 
 
 # What qemu-user itself does, not the program.
@@ -648,9 +654,17 @@ QEMU_UNDELIVERED = {
 }
 
 
+# qemu-user 7.2 keeps the host's 34 and 35, and hands each real-time signal
+# above them on two lower: the program gets 36 as 34.
+def as_the_program_gets_it(number):
+    return number - 2 if UNDER_QEMU and number >= 36 else number
+
+
 def signal_case(number):
-    name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else f"signal {number}"
-    if number in LIBRARY_SIGNALS:
+    # Python's names are glibc's; musl's real-time signals start elsewhere.
+    named = number in signal.Signals._value2member_map_ and (C_LIBRARY == "glibc" or number < 32)
+    name = signal.Signals(number).name if named else f"signal {number}"
+    if as_the_program_gets_it(number) in LIBRARY_SIGNALS:
         return Case(f"{name}, the C library's own, is held until the key, then ends it, the terminal given back",
                     functools.partial(library_signal, number=number), -number, sends=number)
     return Case(f"{name} during the wait gives the terminal back and ends it", number, -number, sends=number)

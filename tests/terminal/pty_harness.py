@@ -37,11 +37,14 @@ PACE_MS = 25
 PACE_TRIES = 10
 ARGUMENTS = argparse.ArgumentParser()
 ARGUMENTS.add_argument("--emulator", default="", help="command that runs the program, e.g. qemu-aarch64-static")
+ARGUMENTS.add_argument("--c-library", choices=("glibc", "musl"), default="glibc",
+                       help="the C library the program is linked with, which keeps some signals for itself")
 ARGUMENTS.add_argument("program")
 ARGUMENTS.add_argument("homepage_file", help="the banner's address, as the build wrote it")
 ARGUMENTS.add_argument("name_parts", nargs="*", help="run only the cases whose names hold one of these")
 ARGS = ARGUMENTS.parse_args()
 EMULATOR = tuple(ARGS.emulator.split())
+C_LIBRARY = ARGS.c_library
 UNDER_QEMU = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("qemu-")
 LONGADD = EMULATOR + (ARGS.program,)  # how longadd is started
 HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)

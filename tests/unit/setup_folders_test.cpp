@@ -40,6 +40,7 @@ TEST(SetupFolders, WhatARunPutsThereAndNothingElse)
         {L"Un.exe", false, true},
         {L"shipped", true, true},
         {L"shipped\\README.txt", false, true},
+        {L"shipped\\NOTICES.txt", false, true},
         {L"notes.txt", false, false},
         {L"README.txt", false, false},  // the texts only in shipped
         {L"System.dll", true, false},   // a folder of a file's name

@@ -1,4 +1,4 @@
-// Which README.txt and LICENSE.txt are longadd's: this release's bytes, or
+// Which README.txt, LICENSE.txt and NOTICES.txt are longadd's: this release's bytes, or
 // an earlier release's texts beside longadd's own longadd.exe.
 
 #include <string>
@@ -41,6 +41,11 @@ const text_case text_cases[] = {
     {L"README.txt", "longadd 1.0.0", true, false},
     {L"README.txt", "my own notes\r\n", true, false},
     {L"README.txt", "", true, false},
+    // NOTICES.txt: its own bytes, or an earlier release's under the same heading.
+    {L"NOTICES.txt", shipped_readme, false, true},
+    {L"NOTICES.txt", "longadd 1.0.0\r\n=============\r\n\r\nNotices: older parts\r\n", true, true},
+    {L"NOTICES.txt", "longadd 1.0.0\r\n=============\r\n\r\nNotices: older parts\r\n", false, false},
+    {L"NOTICES.txt", "Notices of my own\r\n", true, false},
     // An earlier release's LICENSE.txt: the same but for the years.
     {L"LICENSE.txt", "MIT License\r\n\r\nCopyright (c) 2026 The longadd developers\r\n\r\nPermission...\r\n", true, true},
     {L"LICENSE.txt", "MIT License\r\n\r\nCopyright (c) 2026 The longadd developers\r\n\r\nPermission...\r\n", false,

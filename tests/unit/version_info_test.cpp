@@ -196,6 +196,7 @@ TEST(VersionInfo, EachFileOfTheInstallIsKnownByItsOwnMark)
     } rows[] = {
         {L"longadd.exe", mark::version_information}, {L"UNINSTALL.EXE", mark::version_information},
         {L"README.txt", mark::shipped_bytes},        {L"license.TXT", mark::shipped_bytes},
+        {L"NOTICES.txt", mark::shipped_bytes},
         {L"longadd.exe.bak", mark::none},            {L"README.md", mark::none},
         {L"notes.txt", mark::none},                  {L"", mark::none},
     };

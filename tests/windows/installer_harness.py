@@ -34,7 +34,10 @@ UNINSTALL_SUBKEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\longadd
 VENDOR_KEYS = [rf"{hive}\Software\{vendor}" for hive in ("HKLM", "HKCU")
                for vendor in ("the longadd developers", "The longadd developers")]
 PUBLISHER = "The longadd developers"
-INSTALLED_FILES = {"longadd.exe", "README.txt", "LICENSE.txt", "Uninstall.exe"}
+INSTALLED_FILES = {"longadd.exe", "README.txt", "LICENSE.txt", "NOTICES.txt", "Uninstall.exe"}
+# The packages whose parts an install holds, which its NOTICES.txt names:
+# NSIS's stub is Uninstall.exe too.
+INSTALLED_NOTICES = ("mingw-w64-x86-64-dev", "nsis-common")
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 HOMEPAGE = dialogue_texts.read_homepage(homepage_file)
 SUM_SHOWN = dialogue_texts.piped_run(HOMEPAGE, b"579")
@@ -334,6 +337,12 @@ def installed_as_expected(scope, folder, what, release=None):
     missing = INSTALLED_FILES - files_in(unix_path(folder))
     if missing:
         problems.append(f"missing {', '.join(sorted(missing))}")
+    notices = os.path.join(unix_path(folder), "NOTICES.txt")
+    if release is None and os.path.exists(notices):
+        with open(notices, "rb") as file:
+            text = file.read()
+        problems += [f"NOTICES.txt does not name {name}" for name in INSTALLED_NOTICES
+                     if f": {name} ".encode() not in text]
     values = registry(scope.uninstall_key)
     if values is None:
         return outcome(what, problems + [f"no registration under {scope.uninstall_key}"])

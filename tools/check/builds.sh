@@ -35,7 +35,13 @@ needs() {
 # Every build a suite runs has its tests on, whatever a build folder's cache
 # was left with: a build without them would rerun old test programs.
 make_release_build() { cmake --preset release -DLONGADD_TESTS=ON && cmake --build --preset release; }
+# The static program on musl, as the .tar.gz ships it, with the program's tests.
+make_static_build() { cmake --preset static -DLONGADD_TESTS=ON && cmake --build --preset static; }
 make_bench_build() { cmake --preset bench && cmake --build --preset bench; }
+make_bench_static_build() {
+  cmake --preset bench-static >/dev/null
+  cmake --build --preset bench-static --target instruction_floor >/dev/null
+}
 make_bench_deb_build() {
   cmake --preset bench-deb >/dev/null
   cmake --build --preset bench-deb --target instruction_floor >/dev/null
@@ -57,10 +63,10 @@ make_windows_build() {
   cmake --build --preset windows
 }
 make_linux_packages() {
-  needs release_build
-  rm -rf build/release/packages build/install
-  (cd build/release && cpack >/dev/null)
-  DESTDIR="$PWD/build/install" cmake --install build/release --strip --prefix / >/dev/null
+  needs static_build
+  rm -rf build/static/packages build/install
+  (cd build/static && cpack >/dev/null)
+  DESTDIR="$PWD/build/install" cmake --install build/static --strip --prefix / >/dev/null
 }
 make_deb() {
   rm -rf build/deb

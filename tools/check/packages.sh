@@ -21,6 +21,7 @@ declare -A package_sets=(
   [compare]="diffoscope-minimal"
   [signature]="minisign"                           # SHA256SUMS signed and verified
   [arm]="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-arm-linux-gnueabi qemu-user-static"
+  [musl]="musl-dev"                                # the static programs' C library, and its specs for g++
 )
 
 # The ARM machines: Debian's name (the presets' too), the compiler's
@@ -30,6 +31,10 @@ arm_machines=("arm64 aarch64-linux-gnu qemu-aarch64-static aarch64"
 # The ARM machines with the static .tar.gz alone, and the core qemu-user
 # runs their programs on: the Raspberry Pi 1 and Zero (ARMv6).
 arm_static_machines=("armv6 arm-linux-gnueabi qemu-arm-static armv6l arm1176")
+
+# The Debian machines whose musl-dev the static ARM programs are built
+# with, installed multiarch beside the host's.
+musl_arm_architectures=(arm64 armhf armel)
 
 # Each ARM target's own C library, installed multiarch, from which
 # dpkg-shlibdeps reads the .deb's Depends. A Multi-Arch: same library must
@@ -47,6 +52,10 @@ missing_arm_libraries() {
         echo "$package"
     done
   done
+  for architecture in "${musl_arm_architectures[@]}"; do
+    dpkg-query -W -f='${Status}' "musl-dev:$architecture" 2>/dev/null | grep -q 'ok installed' ||
+      echo "musl-dev:$architecture"
+  done
 }
 
 # install_needs SET... : every package of those sets is there afterwards,
@@ -61,8 +70,9 @@ install_needs() {
   done
   if [[ " $* " == *" arm "* ]]; then
     mapfile -t arm_missing < <(missing_arm_libraries)
-    for row in "${arm_machines[@]}"; do
-      dpkg --print-foreign-architectures | grep -qx "${row%% *}" || architectures+=("${row%% *}")
+    for row in "${arm_machines[@]%% *}" "${musl_arm_architectures[@]}"; do
+      [[ " ${architectures[*]} " == *" $row "* ]] && continue
+      dpkg --print-foreign-architectures | grep -qx "$row" || architectures+=("$row")
     done
   fi
   ((${#missing[@]} + ${#arm_missing[@]})) || return 0
@@ -88,7 +98,7 @@ install_needs() {
   if ((${#arm_missing[@]})); then
     local simulated unsafe
     simulated=$(apt-get -s install --no-install-recommends "${arm_missing[@]}")
-    unsafe=$(grep -E '^(Inst|Remv) ' <<<"$simulated" | grep -vE '^(Inst|Remv) [^ ]+:(arm64|armhf) ' || true)
+    unsafe=$(grep -E '^(Inst|Remv) ' <<<"$simulated" | grep -vE '^(Inst|Remv) [^ ]+:(arm64|armhf|armel) ' || true)
     if [ -n "$unsafe" ]; then
       echo "check: installing ${arm_missing[*]} would change the host's own packages:" >&2
       echo "$unsafe" >&2

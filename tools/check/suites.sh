@@ -14,6 +14,10 @@ suite_release() {
     xargs -0 clang-format-14 --dry-run -Werror
   echo "ok: the C++ of src/, packaging/ and testkit/ is formatted as .clang-format says"
 }
+suite_static() {
+  needs static_build
+  run_ctest --preset static
+}
 suite_bare() {
   rm -rf build/bare
   cmake --preset release -B build/bare -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
@@ -21,8 +25,8 @@ suite_bare() {
   cmake --build build/bare --target longadd
 }
 suite_stress() {
-  needs release_build
-  python3 tests/terminal/key_wait_stress.py build/release/longadd --seconds 60
+  needs static_build
+  python3 tests/terminal/key_wait_stress.py build/static/longadd --seconds 60
 }
 suite_homepage() {
   rm -rf build/semicolon
@@ -37,8 +41,11 @@ suite_homepage() {
 suite_bench() {
   needs bench_build
 }
+# The static program as shipped, on musl, against its floor; and the glibc
+# one beside it, against a floor on glibc.
 suite_instructions() {
-  needs release_build bench_build
+  needs static_build bench_static_build release_build bench_build
+  bench/instructions.sh build/static/longadd build/bench-static/bench/instruction_floor --check
   bench/instructions.sh build/release/longadd build/bench/bench/instruction_floor --check
 }
 suite_sanitize() {
@@ -70,8 +77,8 @@ suite_windows() {
   run_ctest --preset windows
 }
 suite_linux_packages() {
-  needs linux_packages
-  python3 tests/packages/readme_install_commands.py README.md build/release/packages build/release
+  needs linux_packages release_build
+  python3 tests/packages/readme_install_commands.py README.md build/static/packages build/release
 }
 # A .deb made in BUILD, for Debian's ARCHITECTURE, through Debian's own
 # checks: lintian, then hardening-check on its longadd, unpacked into
@@ -124,7 +131,7 @@ suite_windows_packages() {
 }
 suite_contents() {
   needs linux_packages deb rpm windows_packages
-  python3 tests/packages/package_contents.py --tgz build/release/packages --deb build/deb/packages \
+  python3 tests/packages/package_contents.py --tgz build/static/packages --deb build/deb/packages \
           --rpm build/deb/packages --zip build/windows/packages --install build/install --readme README.md
 }
 # An ARM machine's static build, its suite and a shorter stress under the
@@ -146,9 +153,14 @@ arm_machine() {
   emulator="$qemu -L /usr/$triplet"
   echo "check: $machine, the static build and its suite under $qemu"
   arm_static_build "$machine" "$emulator"
-  echo "check: $machine, the .deb"
+  echo "check: $machine, the .deb, and the unit tests in its build"
   rm -rf "build/deb-$machine"
-  cmake --workflow --preset "deb-$machine" >/dev/null
+  # The static build, on musl, has no C++ library for GoogleTest: the
+  # unit tests of this machine run in the .deb's, on glibc.
+  cmake --preset "deb-$machine" -DLONGADD_TESTS=ON >/dev/null
+  cmake --build --preset "deb-$machine" >/dev/null
+  run_ctest --test-dir "build/deb-$machine" --output-on-failure --no-tests=error -L unit
+  cpack --preset "deb-$machine" >/dev/null
   local rpm_folder=()
   if [ "$machine" = arm64 ]; then
     cpack --preset "rpm-$machine" >/dev/null
@@ -170,8 +182,8 @@ arm_machine() {
       exit 1
     fi
     echo "ok: armhf large-file support: no file call without 64-bit offsets"
-    # The static program's attributes say NEON, from the C library's
-    # functions chosen at start-up; it needs only VFPv3-D16.
+    # The static program needs only VFPv3-D16, as its attributes say: run
+    # on a core with no NEON.
     python3 tests/program/end_to_end.py --emulator "$qemu -cpu cortex-r5f" --homepage-file \
             "build/$machine/src/homepage.txt" "build/$machine/longadd"
     echo "ok: the static armv7l longadd runs on a core with VFPv3-D16 and no NEON (qemu's cortex-r5f)"
@@ -234,9 +246,11 @@ suite_reproducible() {
   yielding python3 tests/packages/reproducible_packages.py "$PWD" "$PWD/build/reproducible"
 }
 suite_figures() {
-  needs release_build bench_build linux_packages deb rpm bench_deb_build windows_packages
-  python3 tests/packages/readme_figures.py README.md build/windows/packages build/release/packages \
-          build/deb/packages build/release/longadd build/bench/bench/instruction_floor \
+  needs static_build bench_static_build release_build bench_build linux_packages deb rpm bench_deb_build \
+        windows_packages
+  python3 tests/packages/readme_figures.py README.md build/windows/packages build/static/packages \
+          build/deb/packages build/static/longadd build/bench-static/bench/instruction_floor \
+          build/release/longadd build/bench/bench/instruction_floor \
           build/deb/longadd build/bench-deb/bench/instruction_floor
 }
 # One case of the self suite: "ok: NAME" when CONDITION held (0), else its

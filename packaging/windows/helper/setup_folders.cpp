@@ -28,9 +28,9 @@ bool is_setup_entry(const wchar_t *relative, bool is_folder)
     }
     // The plug-ins the scripts call, the wizard's picture, the helper and its
     // answer, and the uninstaller's copy its relay starts.
-    const wchar_t *const files[] = {L"System.dll",          L"UserInfo.dll", L"nsDialogs.dll", L"modern-wizard.bmp",
-                                    L"install_helper.exe",  L"result.txt",   L"Un.exe",        L"shipped\\README.txt",
-                                    L"shipped\\LICENSE.txt"};
+    const wchar_t *const files[] = {
+        L"System.dll", L"UserInfo.dll", L"nsDialogs.dll",       L"modern-wizard.bmp",    L"install_helper.exe",
+        L"result.txt", L"Un.exe",       L"shipped\\README.txt", L"shipped\\LICENSE.txt", L"shipped\\NOTICES.txt"};
     for (const wchar_t *file : files) {
         if (same_name(relative, file)) {
             return true;

@@ -12,8 +12,9 @@ bool is_digit(unsigned char byte)
     return byte >= '0' && byte <= '9';
 }
 
-// "longadd 1.0.0\r\n====": the heading every release's README.txt opens with.
-bool has_readme_heading(text_bytes text)
+// "longadd 1.0.0\r\n====": the heading every release's README.txt and
+// NOTICES.txt open with.
+bool has_release_heading(text_bytes text)
 {
     static const char opening[] = "longadd ";
     const std::size_t opening_length = sizeof opening - 1;
@@ -80,8 +81,8 @@ bool same_but_for_years(text_bytes text, text_bytes shipped)
 
 bool is_longadds_text(const wchar_t *name, text_bytes text, text_bytes shipped, bool program_is_longadds)
 {
-    const bool readme = same_name(name, L"README.txt");
-    if (!readme && !same_name(name, L"LICENSE.txt")) {
+    const bool headed = same_name(name, L"README.txt") || same_name(name, L"NOTICES.txt");
+    if (!headed && !same_name(name, L"LICENSE.txt")) {
         return false;
     }
     if (text.size == shipped.size && (text.size == 0 || std::memcmp(text.bytes, shipped.bytes, text.size) == 0)) {
@@ -90,5 +91,5 @@ bool is_longadds_text(const wchar_t *name, text_bytes text, text_bytes shipped, 
     if (!program_is_longadds) {
         return false;
     }
-    return readme ? has_readme_heading(text) : same_but_for_years(text, shipped);
+    return headed ? has_release_heading(text) : same_but_for_years(text, shipped);
 }

@@ -129,7 +129,7 @@ mark ownership_mark(const wchar_t *name)
     if (is(L"longadd.exe") || is(L"Uninstall.exe")) {
         return mark::version_information;
     }
-    if (is(L"README.txt") || is(L"LICENSE.txt")) {
+    if (is(L"README.txt") || is(L"LICENSE.txt") || is(L"NOTICES.txt")) {
         return mark::shipped_bytes;
     }
     return mark::none;

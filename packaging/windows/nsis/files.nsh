@@ -2,11 +2,12 @@
 ; macro taking a file's name, run for each by one of these. longadd.exe is
 ; the one that runs, and so the one a step may take first and on its own.
 
-; README.txt and LICENSE.txt: the texts, which the installer also keeps a
-; copy of to know an install's own by (SHIP_TEXTS).
+; README.txt, LICENSE.txt and NOTICES.txt: the texts, which the installer
+; also keeps a copy of to know an install's own by (SHIP_TEXTS).
 !macro FOR_EACH_TEXT step
   !insertmacro ${step} "README.txt"
   !insertmacro ${step} "LICENSE.txt"
+  !insertmacro ${step} "NOTICES.txt"
 !macroend
 ; Every file but longadd.exe.
 !macro FOR_EACH_FILE_BESIDE_THE_PROGRAM step
