@@ -140,8 +140,8 @@ std::string check_dialogue(const unsigned char *data, std::size_t size)
         return expect_refusal(status, out, err, 2, prompts);
     }
 
-    const std::string lead = prompts + "\n     ";
-    const std::string end = "\n\n";
+    const std::string lead = prompts + LONGADD_RESULT_LEAD;
+    const std::string end = LONGADD_RESULT_END;
     std::string warnings;
     for (const auto &number : {std::make_pair(1, &a), std::make_pair(2, &b)}) {
         if (!digits_only(*number.second)) {
