@@ -368,6 +368,15 @@ def asleep_with_signals_held(pid):
     return fields["State"].split()[0] == "S" and int(fields["SigBlk"], 16) & (1 << (signal.SIGTERM - 1))
 
 
+# The system call read()'s number, by machine, as /proc/PID/syscall shows it.
+READ_CALL = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
+
+
+def in_a_read(pid):
+    with open(f"/proc/{pid}/syscall") as call:
+        return call.read().split()[0] == str(READ_CALL)
+
+
 def another_reader_takes_the_key(terminal, job):
     mode = terminal.mode()
     mode[6] = list(mode[6])
@@ -377,10 +386,12 @@ def another_reader_takes_the_key(terminal, job):
         terminal.type(b"x")
         time.sleep(TAKEN_DELAY_US / 4e6)  # the wait past its poll(), held up in the calls before its read
         if not select.select([terminal.slave], [], [], 1)[0] or os.read(terminal.slave, 16) != b"x":
-            return ["the other reader did not get the key"]
+            return [f"try {attempt}: the other reader did not get the key"]
         time.sleep(0.1)
         if all(asleep_with_signals_held(job.pid) and not time.sleep(0.02) for _ in range(3)):
             return [f"try {attempt}: asleep in a read with its signals held, so SIGTERM would wait for a key"]
+        if READ_CALL is not None and in_a_read(job.pid):
+            break  # waiting in that read, its signals open: SIGTERM must end it there
     job.signal(signal.SIGTERM)
     return [] if wait_until(lambda: not job.running(), timeout=2) else ["SIGTERM did not end it within 2 s"]
 
