@@ -10,7 +10,6 @@ set(work ${WORK_DIR}/notices_test)
 execute_process(COMMAND dpkg-query -S ${CMAKE_COMMAND} OUTPUT_VARIABLE owner COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX REPLACE "[:,].*" "" cmake_package "${owner}")
 file(REAL_PATH ${CMAKE_COMMAND} cmake_file)
-file(WRITE ${work}/stray.o "")
 
 # A map as ld writes one: the members taken from archives, then the objects loaded.
 function(write_map name archive object)
@@ -60,24 +59,27 @@ if(status EQUAL 0 AND EXISTS ${work}/NOTICES)
 endif()
 expect(named "a part of a package with a row: named with its version, its copyright file given, an archive only searched not named")
 
+# A map the notices must refuse, saying what is wrong.
+function(expect_refusal map table pattern what)
+  run_notices(${map} ${table} status said)
+  set(refused FALSE)
+  if(NOT status EQUAL 0 AND said MATCHES "${pattern}")
+    set(refused TRUE)
+  endif()
+  expect(refused "${what}")
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 # The same map with a table that lacks the row: refused, naming the package.
 file(WRITE ${work}/empty_table.txt "# package | component | licence | notice\n")
-run_notices(${work}/known.map ${work}/empty_table.txt status said)
-set(refused FALSE)
-if(NOT status EQUAL 0 AND said MATCHES "from the package ${cmake_package}, which has no row")
-  set(refused TRUE)
-endif()
-expect(refused "a part of a package with no row stops the build, naming the package")
+expect_refusal(${work}/known.map ${work}/empty_table.txt "from the package ${cmake_package}, which has no row"
+               "a part of a package with no row stops the build, naming the package")
 
 # An object from no package, outside the build folder: refused, naming the file.
 write_map(stray ${cmake_file} ${work}/../stray_object.o)
 file(WRITE ${work}/../stray_object.o "")
-run_notices(${work}/stray.map ${work}/table.txt status said)
-set(refused FALSE)
-if(NOT status EQUAL 0 AND said MATCHES "stray_object\\.o went into longadd and belongs to no Debian package")
-  set(refused TRUE)
-endif()
-expect(refused "an object of no package stops the build, naming the file")
+expect_refusal(${work}/stray.map ${work}/table.txt "stray_object\\.o went into longadd and belongs to no Debian package"
+               "an object of no package stops the build, naming the file")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} failed")
