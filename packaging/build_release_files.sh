@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds every file longadd ships, from the sources in SOURCE_DIR, and
-# copies them into OUT_DIR: the static .tar.gz of each Linux machine (on
-# musl), the .deb of each but ARMv6, the .rpm of x86-64 and arm64 (of the
-# .deb's build), and the Windows .zip and installer. ./release makes a release
-# with it, and ./check's reproducible suite compares its builds.
+# copies them into OUT_DIR: for each Linux machine of packaging/machines.txt
+# its static .tar.gz (on musl), and its .deb and .rpm where it has them (the
+# .rpm of the .deb's build); and the Windows .zip and installer. ./release
+# makes a release with it, and ./check's reproducible suite compares its
+# builds.
 #
 #   packaging/build_release_files.sh SOURCE_DIR OUT_DIR [CMAKE_OPTION...]
 #
@@ -14,28 +15,36 @@ source_dir=$1 out_dir=$(realpath -m -- "$2")
 shift 2
 cd "$source_dir"
 
-for preset in static arm64 armhf armv6; do
+# Each machine of packaging/machines.txt: its static preset, its .deb's
+# preset or -, and whether that build makes an .rpm too.
+mapfile -t machines < <(awk '!/^#/ && NF {print $3, $4, $5}' packaging/machines.txt)
+shipped=()
+for row in "${machines[@]}"; do
+  read -r preset deb rpm <<<"$row"
   cmake --preset "$preset" -DLONGADD_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" >/dev/null
   rm -rf "build/$preset/packages"
   (cd "build/$preset" && cpack >/dev/null)
-done
-for preset in deb deb-arm64 deb-armhf; do
-  rm -rf "build/$preset"
-  cmake --workflow --preset "$preset" >/dev/null
-done
-for preset in rpm rpm-arm64; do
-  cpack --preset "$preset" >/dev/null
+  shipped+=("build/$preset/packages/"*.tar.gz)
+  [ "$deb" != - ] || continue
+  rm -rf "build/$deb"
+  cmake --workflow --preset "$deb" >/dev/null
+  shipped+=("build/$deb/packages/"*.deb)
+  if [ "$rpm" = yes ]; then
+    cpack --preset "rpm${deb#deb}" >/dev/null  # rpm, rpm-arm64: of the .deb's build
+    shipped+=("build/$deb/packages/"*.rpm)
+  fi
 done
 cmake --preset windows -DLONGADD_TESTS=OFF "$@" >/dev/null
 cmake --build --preset windows >/dev/null
 rm -rf build/windows/packages
 (cd build/windows && cpack >/dev/null)
+shipped+=(build/windows/packages/*.zip build/windows/packages/*.exe)
 
-shipped=(build/{static,arm64,armhf,armv6}/packages/*.tar.gz build/{deb,deb-arm64,deb-armhf}/packages/*.deb
-         build/{deb,deb-arm64}/packages/*.rpm build/windows/packages/*.zip build/windows/packages/*.exe)
-if ((${#shipped[@]} != 11)); then
-  echo "build_release_files.sh: made ${#shipped[@]} files, not 11: ${shipped[*]}" >&2
+# One .tar.gz a machine, a .deb and an .rpm where it has them, and the two Windows files.
+wanted=$(awk '!/^#/ && NF {n += 1 + ($4 != "-") + ($5 == "yes")} END {print n + 2}' packaging/machines.txt)
+if ((${#shipped[@]} != wanted)); then
+  echo "build_release_files.sh: made ${#shipped[@]} files, not $wanted: ${shipped[*]}" >&2
   exit 1
 fi
 mkdir -p "$out_dir"

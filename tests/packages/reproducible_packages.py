@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
-from machines import DEBIAN_NAMES, RPM_NAMES
+from machines import MACHINES, RPM_NAMES
 from report import finish, outcome
 
 source_dir, work_dir = sys.argv[1], sys.argv[2]
@@ -40,14 +40,12 @@ VERSION = re.search(r"project\(longadd VERSION ([0-9.]+)",
                     open(os.path.join(source_dir, "CMakeLists.txt")).read()).group(1)
 # The shipped files, as packaging/build_release_files.sh leaves them in its
 # OUT_DIR, and the programs inside them, from the build folders.
-PACKAGES = [name for static, machine in (("static", os.uname().machine), ("arm64", "aarch64"), ("armhf", "armv7l"))
-            for name in (f"longadd-{VERSION}-linux-{machine}.tar.gz", f"longadd_{VERSION}_{DEBIAN_NAMES[machine]}.deb")] + \
-           [f"longadd-{VERSION}-1.{RPM_NAMES[machine]}.rpm" for machine in (os.uname().machine, "aarch64")] + \
-           [f"longadd-{VERSION}-linux-armv6l.tar.gz",  # no .deb: Debian's armel is ARMv5, not the Pi's
-            f"longadd-{VERSION}-Windows.zip", f"longadd-{VERSION}-Windows.exe"]
-SHIPPED = [f"out/{name}" for name in PACKAGES] + \
-          ["build/static/longadd", "build/arm64/longadd", "build/armhf/longadd", "build/armv6/longadd",
-           "build/windows/longadd.exe"]
+PACKAGES = [f"longadd-{VERSION}-linux-{row['uname']}.tar.gz" for row in MACHINES] + \
+           [f"longadd_{VERSION}_{row['debian']}.deb" for row in MACHINES if row["deb"] != "-"] + \
+           [f"longadd-{VERSION}-1.{RPM_NAMES[row['uname']]}.rpm" for row in MACHINES if row["rpm"] == "yes"] + \
+           [f"longadd-{VERSION}-Windows.zip", f"longadd-{VERSION}-Windows.exe"]
+SHIPPED = [f"out/{name}" for name in PACKAGES] + [f"build/{row['static']}/longadd" for row in MACHINES] + \
+          ["build/windows/longadd.exe"]
 SOURCES = f"longadd-{VERSION}.tar.gz"  # the source archive ./release makes too
 HOST_TGZ = f"out/longadd-{VERSION}-linux-{os.uname().machine}.tar.gz"
 HOST_RPM = f"out/longadd-{VERSION}-1.{RPM_NAMES[os.uname().machine]}.rpm"

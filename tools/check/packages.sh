@@ -24,17 +24,17 @@ declare -A package_sets=(
   [musl]="musl-dev"                                # the static programs' C library, and its specs for g++
 )
 
-# The ARM machines: Debian's name (the presets' too), the compiler's
-# triplet, the qemu-user that runs its programs, and uname -m's name.
-arm_machines=("arm64 aarch64-linux-gnu qemu-aarch64-static aarch64"
-              "armhf arm-linux-gnueabihf qemu-arm-static armv7l")
-# The ARM machines with the static .tar.gz alone, and the core qemu-user
-# runs their programs on: the Raspberry Pi 1 and Zero (ARMv6).
-arm_static_machines=("armv6 arm-linux-gnueabi qemu-arm-static armv6l arm1176")
-
-# The Debian machines whose musl-dev the static ARM programs are built
-# with, installed multiarch beside the host's.
-musl_arm_architectures=(arm64 armhf armel)
+# The ARM machines, from packaging/machines.txt: those with a .deb as
+# "PRESET TRIPLET QEMU UNAME" (the preset is Debian's name for the machine
+# too), those with the static .tar.gz alone as "PRESET TRIPLET QEMU UNAME
+# CPU", the core qemu-user runs their programs on (the Raspberry Pi 1's and
+# Zero's ARMv6); and the Debian names of all, whose musl-dev the static
+# programs are built with, installed multiarch beside the host's.
+machine_rows() { awk -v want="$1" '!/^#/ && NF && $8 != "-" && (want == "deb") == ($4 != "-") {
+  print $3, $7, $8, $1 (want == "deb" ? "" : " " $9) }' packaging/machines.txt; }
+mapfile -t arm_machines < <(machine_rows deb)
+mapfile -t arm_static_machines < <(machine_rows static)
+mapfile -t musl_arm_architectures < <(awk '!/^#/ && NF && $8 != "-" {print $2}' packaging/machines.txt)
 
 # Each ARM target's own C library, installed multiarch, from which
 # dpkg-shlibdeps reads the .deb's Depends. A Multi-Arch: same library must
