@@ -68,6 +68,8 @@ def tried(what, home, install, uninstall, cwd, wanted, folders_go=False):
                 problems.append(f"the installed longadd did not add: {ran.returncode} {ran.stdout!r}")
     if not problems and files_under(prefix):
         problems.append(f"left behind: {files_under(prefix)}")
+    if not problems and os.path.isdir(os.path.join(prefix, "share", "doc", "longadd")):
+        problems.append("left behind: the folder share/doc/longadd")
     if not problems and folders_go and folders_under(prefix):
         problems.append(f"folders left behind: {folders_under(prefix)}")
     return outcome(f"{what}, into a home with spaces in its path, and uninstalled as the README says", problems)
