@@ -36,6 +36,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import dialogue_texts
 from report import finish, outcome, skip
+import pty_harness
+
+pty_harness.configure(pty_harness.ARGUMENTS.parse_args())  # before the names below are taken
 from pty_harness import (C_LIBRARY, HOMEPAGE, LONGADD, LONG_NUMBER, LONG_NUMBER_SCREEN, NAME_PARTS, PIPED_INTO_LONGADD,
                          PIPED_RESULT_LINE, PIPED_SCREEN, REFUSAL_LINE, UNDER_QEMU, Case, background_case,
                          orphaned_background_case, run_case, shell_mode, keeping_pace, type_timed,

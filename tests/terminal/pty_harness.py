@@ -42,21 +42,40 @@ ARGUMENTS.add_argument("--c-library", choices=("glibc", "musl"), default="glibc"
 ARGUMENTS.add_argument("program")
 ARGUMENTS.add_argument("homepage_file", help="the banner's address, as the build wrote it")
 ARGUMENTS.add_argument("name_parts", nargs="*", help="run only the cases whose names hold one of these")
-ARGS = ARGUMENTS.parse_args()
-EMULATOR = tuple(ARGS.emulator.split())
-C_LIBRARY = ARGS.c_library
-UNDER_QEMU = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("qemu-")
-LONGADD = EMULATOR + (ARGS.program,)  # how longadd is started
-HOMEPAGE = dialogue_texts.read_homepage(ARGS.homepage_file)
-NAME_PARTS = ARGS.name_parts
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 FIRST_PROMPT = dialogue_texts.FIRST_PROMPT
 SECOND_PROMPT = dialogue_texts.SECOND_PROMPT
 RESULT_LINE = dialogue_texts.on_a_terminal(dialogue_texts.result_line(b"579"))
-# The screen, the terminal's echo of the typed numbers included.
-SCREEN = dialogue_texts.on_a_terminal(dialogue_texts.banner(HOMEPAGE) + FIRST_PROMPT + b"123\n" + SECOND_PROMPT
-                                      + b"456\n" + dialogue_texts.result_line(b"579"))
+# The prompt to wait for and what to type at it, for the usual two numbers.
+NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
+LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
+REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
+PIPED_RESULT_LINE = b"\r\n     3\r\n\r\n"
 
+# What the runner's command line says, set by configure(): nothing of it is
+# read when this file is imported.
+EMULATOR = C_LIBRARY = UNDER_QEMU = LONGADD = HOMEPAGE = NAME_PARTS = None
+SCREEN = PIPED_INTO_LONGADD = PIPED_SCREEN = LONG_NUMBER_SCREEN = None
+
+
+def configure(args):
+    """Takes the runner's arguments, as ARGUMENTS parses them: the program,
+    how it is started, and what its screen shows."""
+    global EMULATOR, C_LIBRARY, UNDER_QEMU, LONGADD, HOMEPAGE, NAME_PARTS
+    global SCREEN, PIPED_INTO_LONGADD, PIPED_SCREEN, LONG_NUMBER_SCREEN
+    EMULATOR = tuple(args.emulator.split())
+    C_LIBRARY = args.c_library
+    UNDER_QEMU = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("qemu-")
+    LONGADD = EMULATOR + (args.program,)  # how longadd is started
+    HOMEPAGE = dialogue_texts.read_homepage(args.homepage_file)
+    NAME_PARTS = args.name_parts
+    # The screen, the terminal's echo of the typed numbers included.
+    SCREEN = dialogue_texts.on_a_terminal(dialogue_texts.banner(HOMEPAGE) + FIRST_PROMPT + b"123\n" + SECOND_PROMPT
+                                          + b"456\n" + dialogue_texts.result_line(b"579"))
+    # "1 2" piped in: no echo on the screen. longadd then does not lead its process group.
+    PIPED_INTO_LONGADD = ("sh", "-c", 'echo 1 2 | "$@"', "sh", *LONGADD)
+    PIPED_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + SECOND_PROMPT + PIPED_RESULT_LINE
+    LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
 
 wait_until = functools.partial(polling.wait_until, timeout=TIMEOUT)
 
@@ -133,12 +152,13 @@ def stat_fields(pid):
 class Job:
     """longadd started by job_shell.py on the terminal."""
 
-    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=LONGADD, blocked=(),
+    def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=None, blocked=(),
                  slowed_calls="all", stay=False, environment=None):
         options = (["--background", background_input] if background_input is not None else []) + \
                   (["--stay"] if stay else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)] + \
                   [argument for name in blocked for argument in ("--block", name)]
+        command = LONGADD if command is None else command
         command = slowed(list(command), slowed_us, slowed_calls) if slowed_us else list(command)
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
                                       stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True,
@@ -230,16 +250,6 @@ def shell_mode(terminal):
 QEMU_CORE_LINE = re.compile(rb"qemu: uncaught target signal \d+ \([^)]*\) - core dumped\r\n")
 
 
-# The prompt to wait for and what to type at it, for the usual two numbers.
-NUMBERS = [(FIRST_PROMPT, b"123\r"), (SECOND_PROMPT, b"456\r")]
-LONG_NUMBER = [(FIRST_PROMPT, b"1" * 100 + b"\r")]
-REFUSAL_LINE = b"longadd: number 1 is longer than 99 characters\r\n"
-# "1 2" piped in: no echo on the screen. longadd then does not lead its process group.
-PIPED_INTO_LONGADD = ("sh", "-c", 'echo 1 2 | "$@"', "sh", *LONGADD)
-PIPED_RESULT_LINE = b"\r\n     3\r\n\r\n"
-PIPED_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + SECOND_PROMPT + PIPED_RESULT_LINE
-LONG_NUMBER_SCREEN = SCREEN.split(FIRST_PROMPT)[0] + FIRST_PROMPT + b"1" * 100 + b"\r\n" + REFUSAL_LINE
-
 
 @dataclasses.dataclass
 class Case:
@@ -248,7 +258,7 @@ class Case:
     status: int
     typed_ahead: bytes = b""  # typed with the numbers in one go, instead of an ending
     dialogue: list = dataclasses.field(default_factory=lambda: NUMBERS)
-    screen: bytes = SCREEN
+    screen: bytes = None  # the dialogue's SCREEN unless given
     last_line: bytes = RESULT_LINE  # what the screen ends with, echo of keys typed ahead or not
     ignored: tuple = ()  # signals ignored from the start
     mode_after: object = None  # a function(terminal) giving the mode expected at the end; the one from before
@@ -257,7 +267,7 @@ class Case:
     slowed_calls: str = "all"  # or only these, as strace's -e inject names them
     native_only: str = ""  # why the row cannot run under qemu-user, if it cannot
     left_for_shell: bytes = b""  # what the terminal's input holds at the end
-    command: tuple = LONGADD  # how the job is started
+    command: tuple = None  # how the job is started: LONGADD unless given
     locked_lflag: int = 0  # local mode bits the terminal's driver keeps as they are
     mode_at_start: object = None  # a function(mode) giving the terminal's mode before longadd starts
     blocked: tuple = ()  # signals blocked from the start
@@ -268,6 +278,10 @@ class Case:
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
     alone: bool = False
+
+    def __post_init__(self):
+        self.screen = SCREEN if self.screen is None else self.screen
+        self.command = LONGADD if self.command is None else self.command
 
 
 class PaceLost(Exception):

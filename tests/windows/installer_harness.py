@@ -23,9 +23,29 @@ from polling import wait_until
 from report import finish, outcome
 
 
-ARGUMENTS = sys.argv[1:13]
-cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file, planted, planted_plain, \
-    make_shortcut, built_longadd = ARGUMENTS
+# The runner's command line, set by configure(): nothing of it is read when
+# this file is imported.
+ARGUMENT_NAMES = ("cpack", "build_dir", "wine", "pe_resources", "registry_value", "homepage_file", "version",
+                  "hold_file", "planted", "planted_plain", "make_shortcut", "built_longadd")
+ARGUMENTS = []
+cpack = build_dir = wine = pe_resources = registry_value = homepage_file = version = hold_file = planted = None
+planted_plain = make_shortcut = built_longadd = HOMEPAGE = SUM_SHOWN = None
+
+
+def configure(arguments):
+    """Takes the runner's first twelve arguments, ARGUMENT_NAMES in order: the
+    tools, the build and the program the cases run."""
+    global ARGUMENTS, cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file
+    global planted, planted_plain, make_shortcut, built_longadd, HOMEPAGE, SUM_SHOWN
+    ARGUMENTS = list(arguments[:len(ARGUMENT_NAMES)])
+    if len(ARGUMENTS) != len(ARGUMENT_NAMES):
+        sys.exit(f"installer_harness.py: the runner needs {len(ARGUMENT_NAMES)} arguments: {' '.join(ARGUMENT_NAMES)}")
+    cpack, build_dir, wine, pe_resources, registry_value, homepage_file, version, hold_file, planted, planted_plain, \
+        make_shortcut, built_longadd = ARGUMENTS
+    HOMEPAGE = dialogue_texts.read_homepage(homepage_file)
+    SUM_SHOWN = dialogue_texts.piped_run(HOMEPAGE, b"579")
+
+
 TIMEOUT = 120
 STARTED = time.monotonic()
 PREFIX = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
@@ -39,8 +59,6 @@ INSTALLED_FILES = {"longadd.exe", "README.txt", "LICENSE.txt", "NOTICES.txt", "U
 # NSIS's stub is Uninstall.exe too.
 INSTALLED_NOTICES = ("mingw-w64-x86-64-dev", "nsis-common")
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-HOMEPAGE = dialogue_texts.read_homepage(homepage_file)
-SUM_SHOWN = dialogue_texts.piped_run(HOMEPAGE, b"579")
 ICON_SIZES = "16 32 48 256"
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "windows", "NSIS.template.in")) as file:
     UNINSTALLER_KIB = int(re.search(r"^!define UNINSTALLER_KIB (\d+)$", file.read(), re.MULTILINE).group(1))

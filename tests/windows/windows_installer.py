@@ -49,6 +49,9 @@ import tempfile
 import time
 import traceback
 
+import installer_harness
+
+installer_harness.configure(sys.argv[1:13])  # before the cases take its names
 from installer_harness import (ARGUMENTS, OTHER_RELEASES, PATHS_BEFORE, PREFIX, SCOPES, STARTED, TIMEOUT, build_dir,
                                clean_up, finish, make_installer, make_installer_at, make_scopes, next_releases,
                                outcome, path_value, status_is, wine)
