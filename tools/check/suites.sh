@@ -279,6 +279,12 @@ suite_self() {
   self_outcome $held "./check manpage with a WINEPREFIX of the user's own leaves its wineserver running"
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
+  # The static build on glibc is for the tests: cpack there refuses, and makes nothing.
+  rm -rf build/release/packages
+  held=1
+  if ! (cd build/release && cpack) >"$work/self.log" 2>&1 && grep -q 'it makes no package' "$work/self.log" &&
+     [ ! -e build/release/packages ]; then held=0; fi
+  self_outcome $held "cpack in the static build on glibc refuses, naming the musl build's .tar.gz, and makes nothing"
   # A build folder whose tests were turned off, as a build of one's own
   # may leave it: ./check builds and runs them again, never the old ones.
   cmake --preset release -DLONGADD_TESTS=OFF >/dev/null
