@@ -54,13 +54,32 @@ int tty_fd = -1;
 bool reads_standard_descriptor = false;
 struct termios saved_mode;  // what to give back
 struct termios raw_mode;    // what the terminal took when the wait set raw mode
-bool taken_before = false;  // saved_mode and raw_mode hold a mode
-// Whether raw mode is set by the wait and not given back since (from the
-// background nothing is given back, so it is still owed); handlers read it.
-volatile sig_atomic_t holds_terminal = 0;
-// Whether the process has been continued since it last took the terminal:
-// the shell may have had the terminal in between.
-volatile sig_atomic_t continued = 0;
+// Where the wait stands with the terminal. Raw mode is owed from the moment
+// the wait's mode change succeeds until it is given back (from the
+// background nothing is given back, so it stays owed); handlers read and
+// change it.
+enum terminal_state : sig_atomic_t {
+    untouched,             // not taken yet: no mode saved
+    given_back,            // taken, and given back or left as the shell's own: nothing owed
+    held,                  // raw mode set by the wait and owed, no continue since: the wait may read
+    held_past_a_continue,  // still owed, but continued since it was taken: the shell
+                           // may have had the terminal, which is looked at again first
+};
+volatile sig_atomic_t terminal = untouched;
+
+bool owed()
+{
+    return terminal == held || terminal == held_past_a_continue;
+}
+
+// A continue: the shell may have had a terminal the wait holds.
+void mark_continued()
+{
+    if (terminal == held) {
+        terminal = held_past_a_continue;
+    }
+}
+
 // Handlers write a byte here after a stop, so that the wait takes the
 // terminal again without a race against poll(). Without it (no descriptors
 // left for a pipe) the wait looks again every unwoken_poll_ms.
@@ -142,18 +161,18 @@ bool is_wait_raw(const struct termios &mode)
 bool give_back()
 {
     const int saved_errno = errno;
-    if (holds_terminal && may_give_back()) {
+    if (owed() && may_give_back()) {
         struct termios current;
-        const bool shell_may_have_had_it = continued || continue_pending();
+        const bool shell_may_have_had_it = terminal == held_past_a_continue || continue_pending();
         if (!shell_may_have_had_it || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
             if (tcsetattr(tty_fd, TCSAFLUSH, &saved_mode) == 0) {
-                holds_terminal = 0;
+                terminal = given_back;
             }
         } else {
-            holds_terminal = 0;  // the shell's own mode is there: its to keep
+            terminal = given_back;  // the shell's own mode is there: its to keep
         }
     }
-    const bool given = !holds_terminal;
+    const bool given = !owed();
     errno = saved_errno;
     return given;
 }
@@ -182,7 +201,7 @@ void stop_by_signal(int signal_number)
     in_shared_read = 0;
     give_back();
     stop_by_default(signal_number);  // stopped here until SIGCONT
-    continued = 1;
+    mark_continued();
     wake();
     errno = saved_errno;
     if (was_reading) {
@@ -193,7 +212,7 @@ void stop_by_signal(int signal_number)
 void on_continue(int)
 {
     const int saved_errno = errno;
-    continued = 1;
+    mark_continued();
     wake();
     errno = saved_errno;
     if (in_shared_read) {
@@ -208,7 +227,7 @@ void on_continue(int)
 // - raw mode is set with everything blocked but SIGTTOU. Moved to the
 //   background before it, the process is stopped by the kernel (SIGTTOU)
 //   instead of changing the shell's terminal; a Ctrl+Z waits until raw mode
-//   and holds_terminal agree, and its handler then gives the mode back.
+//   and the terminal's state agree, and its handler then gives the mode back.
 // - each read() first checks that the terminal is still held, in the
 //   foreground, with no continue since it was taken; the descriptor does not
 //   block (a standard descriptor, which may not be changed, is read with raw
@@ -258,7 +277,7 @@ taking wait_for_the_foreground(const sigset_t &before)
 // the signals again before it returns.
 taking set_raw_mode(const sigset_t &before, long seen)
 {
-    if (holds_terminal && !continued) {
+    if (terminal == held) {
         unblock(before);
         return taking::taken;
     }
@@ -267,19 +286,21 @@ taking set_raw_mode(const sigset_t &before, long seen)
         unblock(before);
         return taking::no_terminal;
     }
-    if (holds_terminal && is_wait_raw(current)) {
+    if (owed() && is_wait_raw(current)) {
         // Continued with the terminal as the wait left it: nothing to
         // take, and nothing written that a stop now could make stale.
-        continued = 0;
+        terminal = held;
         if (continues_seen() != seen) {
-            continued = 1;  // stopped again since the mode was read: look again
+            terminal = held_past_a_continue;  // stopped again since the mode was read: look again
         }
         unblock(before);
         return taking::taken;
     }
     // The handlers give nothing back while the modes change.
-    holds_terminal = 0;
-    continued = 0;
+    const bool taken_before = terminal != untouched;
+    if (taken_before) {
+        terminal = given_back;
+    }
     // The first time, and after a continue that finds another mode, the
     // mode found is the one to give back. Still raw from the wait (after
     // SIGSTOP, with a shell that leaves the mode alone), it is not.
@@ -299,9 +320,7 @@ taking set_raw_mode(const sigset_t &before, long seen)
         // fails): the raw mode stays on the terminal, held and owed, as
         // after any stop while held.
         if (tcsetattr(tty_fd, TCSANOW, &current) != 0) {
-            taken_before = true;
-            holds_terminal = 1;
-            continued = 1;
+            terminal = held_past_a_continue;
         }
         unblock(before);
         return taking::again;
@@ -314,12 +333,11 @@ taking set_raw_mode(const sigset_t &before, long seen)
         if (tcgetattr(tty_fd, &taken) == 0 && continues_seen() == seen) {
             raw_mode = taken;
         }
-        taken_before = true;
+        terminal = held;
         if (continues_seen() != seen) {
-            continued = 1;  // the next read takes the terminal again first
+            terminal = held_past_a_continue;  // the next read takes the terminal again first
         }
     }
-    holds_terminal = set;
     unblock(before);
     if (set) {
         return taking::taken;
@@ -395,7 +413,7 @@ ssize_t read_held(unsigned char *bytes, size_t size)
     }
     if (queued < 0) {
         result = at_end;
-    } else if (queued > 0 && holds_terminal && !continued && !continue_pending() && in_foreground()) {
+    } else if (queued > 0 && terminal == held && !continue_pending() && in_foreground()) {
         result = reads_standard_descriptor ? read_shared(bytes, size, before) : read(tty_fd, bytes, size);
         if (result < 0) {
             // EIO from the background, moved there by a stop after the check
@@ -491,7 +509,7 @@ void discard_what_follows()
         }
         // Refused for a continue: still held, the terminal is taken again
         // (as the wait left it, nothing changes) and the dropping goes on.
-        if (read_count == not_now && !(holds_terminal && take_terminal())) {
+        if (read_count == not_now && !(owed() && take_terminal())) {
             return;
         }
     }
@@ -524,7 +542,7 @@ void give_back_at_the_end()
         struct termios current;
         if (!foreground) {
             if (tcgetattr(tty_fd, &current) != 0 || !is_wait_raw(current)) {
-                holds_terminal = 0;  // the shell's own mode, or no terminal: nothing to give back
+                terminal = given_back;  // the shell's own mode, or no terminal: nothing to give back
                 return;
             }
             block(handled_but_continue_and_stop_on_output(), &before);
