@@ -98,12 +98,19 @@ rows = [("static musl", r"\| static on musl \(the \.tar\.gz\) \| about ([\d,]+) 
          glibc, glibc_floor_count, 1000),
         ("dynamic", r"\| dynamic and hardened \(the \.deb\) \| about ([\d,]+) \| ([\d.]+) times \|",
          dynamic, dynamic_floor_count, 5000)]
+# The static counts repeat exactly. The dynamic ones move by up to 1% from
+# run to run, as the README says: a figure holds when it is the rounding of
+# a count within 1% of this one, so that a count near a rounding edge does
+# not fail one run in two.
 for name, pattern, count, floor_count, unit in rows:
     figure, ratio = one(pattern, f"the {name} build's instructions")
+    slack = 0.0 if unit == 1000 else 0.01
     problems = []
-    if int(figure.replace(",", "")) != rounded(count, unit):
+    low, high = rounded(int(count * (1 - slack)), unit), rounded(int(count * (1 + slack)), unit)
+    if not low <= int(figure.replace(",", "")) <= high:
         problems.append(f"measured {count:,}, which is about {rounded(count, unit):,}")
-    if f"{count / floor_count:.2f}" != ratio:
+    measured_ratio = count / floor_count
+    if not round(measured_ratio * (1 - slack), 2) <= float(ratio) <= round(measured_ratio * (1 + slack), 2):
         problems.append(f"measured {count / floor_count:.2f} times its floor ({count:,} / {floor_count:,})")
     results.append(outcome(f"the README's instructions of the {name} build: about {figure}, {ratio} times its floor",
                            problems))
