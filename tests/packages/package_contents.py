@@ -124,12 +124,16 @@ def holds_exactly(package, wanted):
     return outcome(f"{package.name} holds {', '.join(sorted(wanted))} and nothing else", problems)
 
 
-def elf_sections(data):
+def readelf(data, what):
+    """What readelf's option what (-S, -l) shows of the program data."""
     with tempfile.NamedTemporaryFile() as file:
         file.write(data)
         file.flush()
-        table = subprocess.run(["readelf", "-S", "-W", file.name], capture_output=True, text=True,
-                               check=True).stdout
+        return subprocess.run(["readelf", what, "-W", file.name], capture_output=True, text=True, check=True).stdout
+
+
+def elf_sections(data):
+    table = readelf(data, "-S")
     return {word for line in table.splitlines() for word in line.split() if word.startswith(".")}
 
 
@@ -174,12 +178,7 @@ def static_on_musl(package, path):
     if data is None:
         problems = ["not found"]
     else:
-        with tempfile.NamedTemporaryFile() as file:
-            file.write(data)
-            file.flush()
-            headers = subprocess.run(["readelf", "-l", "-W", file.name], capture_output=True, text=True,
-                                     check=True).stdout
-        problems = (["it asks for a program loader"] if "INTERP" in headers else []) + \
+        problems = (["it asks for a program loader"] if "INTERP" in readelf(data, "-l") else []) + \
                    (["it holds glibc's texts"] if b"GNU C Library" in data or b"glibc" in data else []) + \
                    ([f"{len(data)} bytes, over {LARGEST_STATIC}"] if len(data) > LARGEST_STATIC else [])
     return outcome(f"{path} in {package.name} is static, without glibc, and at most {LARGEST_STATIC} bytes", problems)
