@@ -80,6 +80,17 @@ void mark_continued()
     }
 }
 
+// Held from now on, looked at again first if a continue has been counted
+// since seen. Held is set before the count is read, so that a continue after
+// that marks it itself.
+void hold_since(long seen)
+{
+    terminal = held;
+    if (continues_seen() != seen) {
+        terminal = held_past_a_continue;
+    }
+}
+
 // Handlers write a byte here after a stop, so that the wait takes the
 // terminal again without a race against poll(). Without it (no descriptors
 // left for a pipe) the wait looks again every unwoken_poll_ms.
@@ -288,11 +299,9 @@ taking set_raw_mode(const sigset_t &before, long seen)
     }
     if (owed() && is_wait_raw(current)) {
         // Continued with the terminal as the wait left it: nothing to
-        // take, and nothing written that a stop now could make stale.
-        terminal = held;
-        if (continues_seen() != seen) {
-            terminal = held_past_a_continue;  // stopped again since the mode was read: look again
-        }
+        // take, and nothing written that a stop now could make stale. Stopped
+        // again since the mode was read, it is looked at again.
+        hold_since(seen);
         unblock(before);
         return taking::taken;
     }
@@ -333,10 +342,7 @@ taking set_raw_mode(const sigset_t &before, long seen)
         if (tcgetattr(tty_fd, &taken) == 0 && continues_seen() == seen) {
             raw_mode = taken;
         }
-        terminal = held;
-        if (continues_seen() != seen) {
-            terminal = held_past_a_continue;  // the next read takes the terminal again first
-        }
+        hold_since(seen);  // after a stop meanwhile, the next read takes the terminal again first
     }
     unblock(before);
     if (set) {
@@ -539,8 +545,8 @@ void give_back_at_the_end()
         if (foreground && continues_seen() == seen) {
             return;  // refused in the foreground, and not by a stop: the terminal will not take it
         }
-        struct termios current;
         if (!foreground) {
+            struct termios current;
             if (tcgetattr(tty_fd, &current) != 0 || !is_wait_raw(current)) {
                 terminal = given_back;  // the shell's own mode, or no terminal: nothing to give back
                 return;
