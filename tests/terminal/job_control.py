@@ -7,6 +7,8 @@ import os
 import signal
 import termios
 
+import held_calls
+
 STOP_SIGNALS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 
 
@@ -18,14 +20,16 @@ def become_shell(tty):
         signal.signal(number, signal.SIG_IGN)
 
 
-def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None, blocked=()):
+def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None, blocked=(), hold_socket=None):
     """Starts command in a process group of its own on the given descriptors,
     every signal at its default but those in ignored, and those in blocked
     blocked; returns its process id.
     With foreground, the terminal open as that descriptor, the job's group is
     made the terminal's foreground group, as a shell does: in the child before
     the exec, so that the job never reads from the background, and in the
-    parent, so that the shell knows it is done before it goes on."""
+    parent, so that the shell knows it is done before it goes on.
+    With hold_socket, a connected Unix socket's descriptor, the job hands its
+    calls over to the test that holds the other end (held_calls.py)."""
     pid = os.fork()
     if pid == 0:
         os.setpgid(0, 0)
@@ -42,6 +46,8 @@ def start_job(command, stdin, stdout, stderr, ignored=(), foreground=None, block
             os.dup2(source, target)
         for source in {stdin, stdout, stderr} - {0, 1, 2}:
             os.close(source)  # the job gets its three streams and nothing else, as from a shell
+        if hold_socket is not None:
+            held_calls.install_in_this_process(hold_socket)  # the last step: from here on the calls are handed over
         os.execvp(command[0], command)
     try:
         os.setpgid(pid, pid)

@@ -12,7 +12,8 @@ before it continues the job. A session
 leader's own group is orphaned, and the kernel does not stop an orphaned
 group, which is why the job runs as this process's child.
 
-    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... [--block SIGNAL]... [--stay] PROGRAM [ARGUMENT]...
+    job_shell.py --tty TTY [--background INPUT] [--ignore SIGNAL]... [--block SIGNAL]... [--hold-socket FD] [--stay]
+                 PROGRAM [ARGUMENT]...
 """
 import argparse
 import os
@@ -26,6 +27,8 @@ parser.add_argument("--tty", type=int, required=True, help="the terminal's open 
 parser.add_argument("--background", metavar="INPUT", help="run in the background with this piped input")
 parser.add_argument("--ignore", action="append", default=[], help="a signal ignored from the start, as nohup does")
 parser.add_argument("--block", action="append", default=[], help="a signal blocked from the start")
+parser.add_argument("--hold-socket", type=int,
+                    help="a Unix socket's descriptor: the job's calls are handed to the test over it")
 parser.add_argument("--stay", action="store_true",
                     help="once the job has ended, stay until killed, keeping the session's terminal")
 parser.add_argument("command", nargs=argparse.REMAINDER, help="the program and its arguments")
@@ -37,13 +40,16 @@ resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a signal that dumps core mus
 ignored = [getattr(signal, "SIG" + name) for name in args.ignore]
 blocked = [getattr(signal, "SIG" + name) for name in args.block]
 if args.background is None:
-    pid = start_job(args.command, TTY, TTY, TTY, ignored, foreground=TTY, blocked=blocked)
+    pid = start_job(args.command, TTY, TTY, TTY, ignored, foreground=TTY, blocked=blocked, hold_socket=args.hold_socket)
 else:
     input_read, input_write = os.pipe()
-    pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored, blocked=blocked)
+    pid = start_job(args.command, input_read, os.open(os.devnull, os.O_WRONLY), TTY, ignored, blocked=blocked,
+                    hold_socket=args.hold_socket)
     os.close(input_read)
     os.write(input_write, args.background.encode())
     os.close(input_write)
+if args.hold_socket is not None:
+    os.close(args.hold_socket)  # the job's, not the shell's
 TAKES, GIVES = signal.SIGUSR1, signal.SIGUSR2
 ACTIONS = {TAKES: lambda: os.tcsetpgrp(TTY, os.getpgrp()), GIVES: lambda: os.tcsetpgrp(TTY, pid)}
 # Taken one at a time, held until waited for: a Python handler tripped just

@@ -35,6 +35,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))  # report, polling
 
 import dialogue_texts
+import held_calls
 from report import finish, outcome, skip
 import pty_harness
 
@@ -442,6 +443,125 @@ def stopped_while_discarding_then_bg(terminal, job):
     return problems
 
 
+# The job held at one of its system calls (held_calls.py), counted from the
+# key's read, which reads a byte at a time: a stop lands at that very
+# moment. The key is typed, the stop comes, the shell takes the terminal,
+# putting its mode back or (as dash does) leaving it raw, and bg: the wait
+# must then stop for the terminal, the terminal untouched, or have ended
+# with it given back already; fg brings it back to end. Either way the Case
+# finds the mode given back and nothing of the key left.
+KEYS_READ = ("read", {2: 1})
+
+
+def stopped_at_a_held_call(terminal, job, shell_sets_mode=False):
+    terminal.type(b"x")
+    if not job.calls.wait_held(pty_harness.TIMEOUT):
+        return [f"ended before the call to hold; its calls from the key's read on: {job.calls.calls_after}"]
+    where = f"stopped at {job.calls.held_call} (call {job.calls.hold_at} from the key's read on)"
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode)
+    job.calls.release()  # gone by now, interrupted by the stop: made again when continued
+    if problems:
+        return [f"{where}: {problem}" for problem in problems]
+    mode_while_away = terminal.mode()
+    job.signal(signal.SIGCONT)  # bg
+    if not wait_until(lambda: job.state() in ("T", "Z", "gone")):
+        return [f"{where}, bg: it neither stopped for the terminal nor ended: {job.state()}"]
+    if job.state() != "T":
+        return []  # ended: what it left is the Case's to check
+    if terminal.mode() != mode_while_away:
+        problems.append(f"{where}, bg: the terminal was changed from the background")
+    if not job.shell_gives_terminal():
+        problems.append(f"{where}: {job.fg_failed()}")
+    return problems
+
+
+# Three descriptors at most, so the key is read from a standard descriptor,
+# which blocks. A stop at its read, the shell reading the key queued there
+# and putting its mode back, fg: the wait must not go on in that read, in
+# the shell's mode with its signals held; it takes the terminal raw again,
+# and SIGTERM ends it.
+def stopped_at_the_shared_read_the_shell_reads_the_key(terminal, job):
+    terminal.type(b"x")
+    if not job.calls.wait_held(pty_harness.TIMEOUT):
+        return [f"ended before the key's read; its calls: {job.calls.calls_after}"]
+    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
+    job.calls.release()
+    if problems:
+        return problems
+    if terminal.unread_input() != b"x":
+        return ["the key was not queued for the shell to read"]
+    if not job.shell_gives_terminal():
+        return [job.fg_failed()]
+    if not wait_until(terminal.in_raw_mode, timeout=2):
+        return ["after fg raw mode was not set: still in the read, in the shell's mode"]
+    job.signal(signal.SIGTERM)
+    return []
+
+
+# Three descriptors at most; another reader of the terminal, with VMIN 1 (as
+# a pager sets), takes the key while the wait is held at its read, just past
+# its last look at what is queued: the read then waits, and must wait with
+# the signals open, so that SIGTERM ends it, the mode given back.
+def another_reader_takes_the_key_at_the_read(terminal, job):
+    mode = terminal.mode()
+    mode[6] = list(mode[6])
+    mode[6][termios.VMIN] = 1
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
+    terminal.type(b"x")
+    if not job.calls.wait_held(pty_harness.TIMEOUT):
+        return [f"ended before the key's read; its calls: {job.calls.calls_after}"]
+    taken = os.read(terminal.slave, 16) if select.select([terminal.slave], [], [], 1)[0] else b""
+    job.calls.release()
+    if taken != b"x":
+        return [f"the other reader got {taken!r}, not the key"]
+    time.sleep(0.2)  # in the read by now, with nothing to read
+    job.signal(signal.SIGTERM)
+    return [] if wait_until(lambda: not job.running(), timeout=2) else ["SIGTERM did not end it within 2 s"]
+
+
+# The same, at each of the wait's calls in turn, from the key's read to its
+# exit: one run with nothing held lists them, then each is a row, stopped
+# there. On the controlling terminal and on a shared standard descriptor
+# (three descriptors at most), with a shell that leaves the mode raw and
+# one that puts its own back.
+EACH_CALL = "a stop at each call from the key's read to the end"
+EACH_CALL_WAYS = [
+    ("a shell that leaves the mode raw", False, 0),
+    ("a shell that puts its mode back", True, 0),
+    ("three descriptors at most, a shell that leaves the mode raw", False, 3),
+    ("three descriptors at most, a shell that puts its mode back", True, 3),
+]
+
+
+HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86-64 or ARM64"
+
+
+def calls_from_the_keys_read(descriptors):
+    """The calls the wait makes from the key's read on, as held_calls lists them, with nothing held; None
+    when that run itself failed."""
+    seen = []
+
+    def key_and_calls(terminal, job):
+        seen.append(job.calls)
+        terminal.type(b"x")
+        return []
+
+    if not run_case(Case(f"{EACH_CALL}: the calls listed, nothing held", key_and_calls, 0,
+                         held=(KEYS_READ, None), descriptors=descriptors)):
+        return None
+    return seen[0].calls_after if seen else None
+
+
+def each_call_cases(way, shell_sets_mode, descriptors):
+    calls = calls_from_the_keys_read(descriptors)
+    if calls is None:
+        return None
+    return [Case(f"{EACH_CALL}, {way}: at call {at}, {call}; bg, fg: the mode given back, the key read",
+                 functools.partial(stopped_at_a_held_call, shell_sets_mode=shell_sets_mode), 0,
+                 mode_after=shell_mode if shell_sets_mode else None, held=(KEYS_READ, at), descriptors=descriptors)
+            for at, call in enumerate(calls)]
+
+
 # SIGURG is ignored by default: it neither ends the wait nor drops a key
 # typed ahead of its read (typed while stopped by SIGSTOP, with SIGURG sent
 # then, the key read once continued).
@@ -786,6 +906,16 @@ CASES = [
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
          another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=TAKEN_DELAY_US,
          slowed_calls=TAKEN_CALLS, alone=True, native_only=TAKEN_UNDER_QEMU),
+    Case("three descriptors at most, SIGSTOP at the key's read, the shell reads the key and puts its mode back, fg: "
+         "raw again, and SIGTERM ends it, the shell's mode given back",
+         stopped_at_the_shared_read_the_shell_reads_the_key, -signal.SIGTERM, mode_after=shell_mode,
+         held=(KEYS_READ, 0), descriptors=3),
+    Case("three descriptors at most, another reader takes the key while the wait is at its read: SIGTERM ends it "
+         "there, the mode given back", another_reader_takes_the_key_at_the_read, -signal.SIGTERM,
+         held=(KEYS_READ, 0), descriptors=3),
+    Case("SIGSTOP at the key's read, a shell that leaves the mode raw, bg: stopped for the terminal, the key "
+         "still queued; fg: the key read, the mode from before given back", stopped_at_a_held_call, 0,
+         held=(KEYS_READ, 0)),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 
@@ -810,6 +940,9 @@ if __name__ == "__main__":
         elif UNDER_QEMU and case.native_only:
             skipped.append(case)
             skip(case.name, case.native_only)
+        elif case.held and (UNDER_QEMU or not held_calls.AVAILABLE):
+            skipped.append(case)
+            skip(case.name, HELD_CALLS_UNAVAILABLE)
         elif case.slowed_us and not shutil.which("strace"):
             skipped.append(case)
             skip(case.name, "slowing longadd down needs strace")
@@ -819,6 +952,15 @@ if __name__ == "__main__":
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(run_case, [case for case in run if not case.alone]))
     results += [run_case(case) for case in run if case.alone]
+    if chosen(EACH_CALL) and (UNDER_QEMU or not held_calls.AVAILABLE):
+        skipped.append(EACH_CALL)
+        skip(EACH_CALL, HELD_CALLS_UNAVAILABLE)
+    elif chosen(EACH_CALL):
+        # These rows time nothing: each waits on a held call. Twice as many side by side.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+            listed = list(pool.map(lambda way: each_call_cases(*way), EACH_CALL_WAYS))
+            results += [False] * listed.count(None)
+            results += list(pool.map(run_case, [case for cases in listed if cases for case in cases]))
     results += [background_case(*row) for row in BACKGROUND_CASES if chosen(row[0])]
     if chosen("orphaned"):
         results.append(orphaned_background_case())

@@ -15,6 +15,7 @@ import re
 import resource
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -27,6 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import dialogue_texts
 import polling
 from job_control import asan_options_without_leak_check, slowed
+import held_calls
 from report import outcome
 
 TIMEOUT = 10.0
@@ -153,16 +155,27 @@ class Job:
     """longadd started by job_shell.py on the terminal."""
 
     def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=None, blocked=(),
-                 slowed_calls="all", stay=False, environment=None):
+                 slowed_calls="all", stay=False, environment=None, held=None):
+        """held: (trigger, hold_at), as held_calls.Supervisor takes them, to hold the job at one of its calls;
+        the supervisor is then self.calls."""
+        self.calls = None
+        channel = job_end = None
+        if held is not None:
+            channel, job_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
         options = (["--background", background_input] if background_input is not None else []) + \
+                  (["--hold-socket", str(job_end.fileno())] if held is not None else []) + \
                   (["--stay"] if stay else []) + \
                   [argument for name in ignored for argument in ("--ignore", name)] + \
                   [argument for name in blocked for argument in ("--block", name)]
         command = LONGADD if command is None else command
         command = slowed(list(command), slowed_us, slowed_calls) if slowed_us else list(command)
+        passed = [terminal.slave] + ([job_end.fileno()] if held is not None else [])
         self.shell = subprocess.Popen([sys.executable, JOB_SHELL, "--tty", str(terminal.slave), *options, *command],
-                                      stdout=subprocess.PIPE, pass_fds=[terminal.slave], start_new_session=True,
+                                      stdout=subprocess.PIPE, pass_fds=passed, start_new_session=True,
                                       env=environment)
+        if held is not None:
+            job_end.close()
+            self.calls = held_calls.Supervisor(channel, *held)
         self.pid = int(self.shell.stdout.readline())
 
     def state(self):
@@ -235,6 +248,8 @@ class Job:
         if self.shell.poll() is None:
             self.kill()
         self.shell.stdout.close()
+        if self.calls is not None:
+            self.calls.close()
 
 
 def shell_mode(terminal):
@@ -275,6 +290,8 @@ class Case:
     # on: a dynamically linked build needs more to start.
     descriptors: int = 0
     sends: int = 0  # the signal the row is about, for what an emulator cannot pass on
+    # (trigger, hold_at): the job held at one of its calls, as held_calls.Supervisor takes them.
+    held: tuple = None
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
     alone: bool = False
@@ -333,10 +350,12 @@ def run_case(case):
 
 def run_case_once(case):
     terminal = Terminal(case.locked_lflag, case.mode_at_start)
-    # A sanitized build's leak check needs descriptors of its own at the end.
-    environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if case.descriptors else None
+    # A sanitized build's leak check needs descriptors of its own at the end,
+    # and makes calls of its own there, from a thread that traces the rest.
+    without_leak_check = case.descriptors or case.held
+    environment = dict(os.environ, ASAN_OPTIONS=asan_options_without_leak_check()) if without_leak_check else None
     job = Job(terminal, ignored=case.ignored, slowed_us=case.slowed_us, slowed_calls=case.slowed_calls,
-              command=case.command, blocked=case.blocked, environment=environment)
+              command=case.command, blocked=case.blocked, environment=environment, held=case.held)
     problems = []
     try:
         if case.typed_ahead:
