@@ -99,12 +99,14 @@ class Call:
 class Supervisor:
     """Answers the job's handed-over calls from a thread of its own. trigger is (name, {argument index:
     value}); hold_at, when given, the number of the call to hold, counted from the trigger's first match as
-    0. calls_after lists, as text, every call from the trigger on."""
+    0; failing, when given, (name, {argument index: value}, errno): every call that matches it fails with
+    that error instead of being made. calls_after lists, as text, every call from the trigger on."""
 
-    def __init__(self, channel, trigger, hold_at=None):
+    def __init__(self, channel, trigger, hold_at=None, failing=None):
         self.channel = channel
         self.trigger = trigger
         self.hold_at = hold_at
+        self.failing = failing
         self.calls_after = []
         self.held_call = None
         self.held = threading.Event()
@@ -115,8 +117,12 @@ class Supervisor:
         self.thread.start()
 
     def respond(self, call):
+        if self.failing and call.matches(*self.failing[:2]):
+            response = NOTIF_RESP.pack(call.id, 0, -self.failing[2], 0)
+        else:
+            response = NOTIF_RESP.pack(call.id, 0, 0, SECCOMP_USER_NOTIF_FLAG_CONTINUE)
         try:
-            os_ioctl(self.listener, NOTIF_SEND, NOTIF_RESP.pack(call.id, 0, 0, SECCOMP_USER_NOTIF_FLAG_CONTINUE))
+            os_ioctl(self.listener, NOTIF_SEND, response)
         except OSError:
             pass  # the call was interrupted (by a stop, a signal) and is gone: it is made again, and seen then
 

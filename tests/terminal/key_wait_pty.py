@@ -21,6 +21,7 @@ compared, the time limits, running a row) is in pty_harness.py.
 """
 import concurrent.futures
 import contextlib
+import errno
 import functools
 import os
 import random
@@ -519,6 +520,12 @@ def another_reader_takes_the_key_at_the_read(terminal, job):
     return [] if wait_until(lambda: not job.running(), timeout=2) else ["SIGTERM did not end it within 2 s"]
 
 
+# Three descriptors at most, and asking how much is queued fails (as on a
+# terminal hung up): the wait ends at the key, the mode given back, rather
+# than take the failure for nothing queued yet and ask again forever.
+FAILING_FIONREAD = ("ioctl", {1: termios.FIONREAD}, errno.EIO)
+
+
 # The same, at each of the wait's calls in turn, from the key's read to its
 # exit: one run with nothing held lists them, then each is a row, stopped
 # there. On the controlling terminal and on a shared standard descriptor
@@ -560,6 +567,29 @@ def each_call_cases(way, shell_sets_mode, descriptors):
                  functools.partial(stopped_at_a_held_call, shell_sets_mode=shell_sets_mode), 0,
                  mode_after=shell_mode if shell_sets_mode else None, held=(KEYS_READ, at), descriptors=descriptors)
             for at, call in enumerate(calls)]
+
+
+# Three descriptors at most with the numbers piped in, as `echo 1 2 |
+# longadd` under ulimit -n 3: no descriptor is left for /dev/tty and
+# standard input is the pipe, so the key is read from another standard
+# descriptor that is the controlling terminal. The subshell redirects
+# standard error as given, then sets the limit.
+ANOTHER_TERMINAL = os.openpty()  # not the session's: kept open for the row that redirects to it
+
+
+# No /dev/tty node, as in a container whose /dev lacks it: the key is read
+# from the standard descriptor that is the controlling terminal. longadd
+# runs in a mount namespace of its own with an empty /dev.
+WITHOUT_TTY_NODE = ("unshare", "--mount", "sh", "-c", 'mount -t tmpfs none /dev && exec "$@"', "sh", *LONGADD)
+
+
+def piped_with_three_descriptors(redirect_stderr=""):
+    return ("sh", "-c", f'echo 1 2 | ({redirect_stderr}ulimit -n 3; exec "$@")', "sh", *LONGADD)
+
+
+def piped_case(name, command, ending=b"x", alone=False):
+    return Case(name, ending, 0, command=command, dialogue=[], screen=PIPED_SCREEN, last_line=PIPED_RESULT_LINE,
+                alone=alone)
 
 
 # SIGURG is ignored by default: it neither ends the wait nor drops a key
@@ -901,6 +931,18 @@ CASES = [
     Case("SIGTTOU ignored, Ctrl+Z, bg: stopped as for a read, the terminal untouched; fg, a key: the mode given back",
          functools.partial(stopped_then_bg_and_fg, shell_sets_mode=False, number=signal.SIGTSTP), 0,
          ignored=("TTOU",)),
+    Case("no /dev/tty node: the key read from standard input, the terminal, the mode given back", b"x", 0,
+         command=WITHOUT_TTY_NODE, as_root="an empty /dev of its own takes root (unshare and mount)"),
+    piped_case("three descriptors at most, the numbers piped in: the key read from standard error, the terminal",
+               piped_with_three_descriptors()),
+    # Read from a write-only descriptor, the wait would end at the first
+    # byte, its read failing, with nothing after it dropped.
+    piped_case("three descriptors at most, the numbers piped in, standard error write-only: the key read from "
+               "standard output, a paste after it dropped whole", piped_with_three_descriptors("exec 2>/dev/tty; "),
+               functools.partial(paste_in_pieces, seconds=0.5), alone=True),
+    piped_case("three descriptors at most, the numbers piped in, standard error another terminal: the key read from "
+               "standard output, the controlling one",
+               piped_with_three_descriptors(f"exec 2<>{os.ttyname(ANOTHER_TERMINAL[1])}; ")),
     Case("three descriptors at most, all of them the terminal: it waits on one of them, stops and continues",
          stop_and_continue, 0, descriptors=3),
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
@@ -913,6 +955,8 @@ CASES = [
     Case("three descriptors at most, another reader takes the key while the wait is at its read: SIGTERM ends it "
          "there, the mode given back", another_reader_takes_the_key_at_the_read, -signal.SIGTERM,
          held=(KEYS_READ, 0), descriptors=3),
+    Case("three descriptors at most, FIONREAD failing: the key ends the wait at once, the mode given back", b"x", 0,
+         held=(KEYS_READ, None, FAILING_FIONREAD), descriptors=3),
     Case("SIGSTOP at the key's read, a shell that leaves the mode raw, bg: stopped for the terminal, the key "
          "still queued; fg: the key read, the mode from before given back", stopped_at_a_held_call, 0,
          held=(KEYS_READ, 0)),
@@ -931,7 +975,10 @@ if __name__ == "__main__":
     # Locking a terminal's mode bits takes root (CAP_SYS_ADMIN).
     skipped = []
     for case in CASES:
-        if case.locked_lflag and os.geteuid() != 0:
+        if case.as_root and (os.geteuid() != 0 or not shutil.which("unshare")):
+            skipped.append(case)
+            skip(case.name, case.as_root)
+        elif case.locked_lflag and os.geteuid() != 0:
             skipped.append(case)
             skip(case.name, "locking a terminal's mode bits needs root")
         elif UNDER_QEMU and case.sends in QEMU_UNDELIVERED:

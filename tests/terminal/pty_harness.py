@@ -290,6 +290,7 @@ class Case:
     # on: a dynamically linked build needs more to start.
     descriptors: int = 0
     sends: int = 0  # the signal the row is about, for what an emulator cannot pass on
+    as_root: str = ""  # why the row needs root, if it does
     # (trigger, hold_at): the job held at one of its calls, as held_calls.Supervisor takes them.
     held: tuple = None
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
