@@ -32,7 +32,6 @@
 #include "key_wait.h"
 
 #include <errno.h>
-#include <setjmp.h>
 #include <signal.h>
 #include <stddef.h>
 #include <time.h>
@@ -96,15 +95,6 @@ void hold_since(long seen)
 // left for a pipe) the wait looks again every unwoken_poll_ms.
 int wake_pipe[2] = {-1, -1};
 constexpr int unwoken_poll_ms = 100;
-// A read of a standard descriptor may block after all: a stop or continue
-// just before it can leave it reading in the shell's mode, and another
-// reader of the terminal can take the queued byte first. While it may, the
-// handled signals are open: an ending one ends the process from its
-// handler, and after a stop or a continue the handler jumps out of the read
-// (to read_interrupted), so that the terminal is taken again first.
-sigjmp_buf read_interrupted;
-volatile sig_atomic_t in_shared_read = 0;
-
 // How long the rest of a key's bytes may take to follow its first byte, and
 // how long a pause ends what is discarded after the key.
 constexpr int sequence_timeout_ms = 50;
@@ -206,18 +196,11 @@ void end_by_signal(int signal_number)
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
-    // Cleared first, so that the continue's handler, which runs inside this
-    // one, does not jump past the rest of it.
-    const bool was_reading = in_shared_read != 0;
-    in_shared_read = 0;
     give_back();
     stop_by_default(signal_number);  // stopped here until SIGCONT
     mark_continued();
     wake();
     errno = saved_errno;
-    if (was_reading) {
-        siglongjmp(read_interrupted, 1);
-    }
 }
 
 void on_continue(int)
@@ -226,10 +209,6 @@ void on_continue(int)
     mark_continued();
     wake();
     errno = saved_errno;
-    if (in_shared_read) {
-        in_shared_read = 0;
-        siglongjmp(read_interrupted, 1);
-    }
 }
 
 // A stop, bg, fg or continue can land between any two calls, so each step
@@ -243,9 +222,11 @@ void on_continue(int)
 //   foreground, with no continue since it was taken; the descriptor does not
 //   block (a standard descriptor, which may not be changed, is read with raw
 //   mode's VMIN of 0, and only what is queued). Should its read wait after
-//   all, it waits with the signals open, and a stop or continue takes it
-//   out of the read (read_shared), so that it never waits in a mode the
-//   wait did not set, nor with SIGTERM held.
+//   all (a SIGSTOP after the check and the shell's mode set meanwhile, or
+//   another reader taking the byte first), the read guard's tick cuts it
+//   short within milliseconds, so that a signal held meanwhile is taken and
+//   the terminal taken again (read_shared): it never waits for long in a
+//   mode the wait did not set, nor with SIGTERM held.
 // SIGSTOP alone cannot be blocked or caught: while stopped by it the terminal
 // stays raw, until continued or until the shell puts its own mode back. Stopped
 // by it while discarding and then moved to the background with the terminal
@@ -380,32 +361,23 @@ void empty_wake_pipe()
 constexpr ssize_t not_now = -1;  // nothing to read, or the terminal is to be taken again first
 constexpr ssize_t at_end = 0;    // hung up or in error: the wait ends
 
-// One read of a standard descriptor, with the handled signals as they were
-// outside (open), held again after it. A stop or continue meanwhile jumps
-// back here: -1 with EINTR. The mask is set back with the system call, as
-// everywhere, so that the C library's own signals stay held.
-ssize_t read_shared(unsigned char *bytes, size_t size, const sigset_t &open)
+// One read of a standard descriptor, which blocks, under the read guard:
+// -1 with EINTR when its tick (or a signal) came before any byte. Nothing
+// read is lost to a signal, and no signal waits for a byte.
+ssize_t read_shared(unsigned char *bytes, size_t size)
 {
-    sigset_t held;
-    block(handled_signals(), &held);  // as it is: only read back
-    if (sigsetjmp(read_interrupted, 0) != 0) {
-        unblock(held);
-        errno = EINTR;
-        return -1;
-    }
-    in_shared_read = 1;
-    unblock(open);
+    sigset_t guarded;
+    guard_a_read(&guarded);
     const ssize_t result = read(tty_fd, bytes, size);
-    in_shared_read = 0;
     const int read_errno = errno;
-    unblock(held);
+    end_read_guard(guarded);
     errno = read_errno;
     return result;
 }
 
 // Reads what is there, only while the terminal is held, in the foreground
 // and not continued since it was taken; never waits but in a standard
-// descriptor's read, with the signals open (read_shared).
+// descriptor's read, and then only for a tick of the read guard.
 ssize_t read_held(unsigned char *bytes, size_t size)
 {
     sigset_t before;
@@ -420,7 +392,7 @@ ssize_t read_held(unsigned char *bytes, size_t size)
     if (queued < 0) {
         result = at_end;
     } else if (queued > 0 && terminal == held && !continue_pending() && in_foreground()) {
-        result = reads_standard_descriptor ? read_shared(bytes, size, before) : read(tty_fd, bytes, size);
+        result = reads_standard_descriptor ? read_shared(bytes, size) : read(tty_fd, bytes, size);
         if (result < 0) {
             // EIO from the background, moved there by a stop after the check
             // (SIGTTIN held): the terminal is to be taken again, not lost.

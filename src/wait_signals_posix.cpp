@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <string.h>
+#include <time.h>
 
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -44,15 +45,44 @@ sigset_t handled_set_but_ttou;
 sigset_t handled_set_but_cont_and_ttou;
 sigset_t mask_at_start;                   // the signal mask before the handlers came
 struct sigaction previous_actions[NSIG];  // by signal number, for those in handled_set
+void (*end_handler)(int) = nullptr;
 void (*stop_handler)(int) = nullptr;
 void (*continue_handler)(int) = nullptr;
 volatile sig_atomic_t continue_count = 0;
+
+// The read guard: a timer whose SIGALRM carries the address of guard_tick,
+// so that its handler tells it from one sent from elsewhere.
+constexpr long guard_tick_ns = 20 * 1000000L;
+const int guard_tick = 0;
+timer_t guard_timer;
+bool guard_made = false;
+// How SIGALRM stood at start-up, for one from elsewhere.
+bool alarm_ignored_at_start = false;
+bool alarm_blocked_at_start = false;
+volatile sig_atomic_t alarm_held_back = 0;  // one let through by the guard while it was to stay held
 
 // SIGCONT's handler: counts, then hands on to the wait's.
 void on_continue(int signal_number)
 {
     continue_count = continue_count + 1;
     continue_handler(signal_number);
+}
+
+// SIGALRM's handler: the guard's tick only interrupts the read; one from
+// elsewhere does what it would have done without the wait.
+void on_alarm(int signal_number, siginfo_t *info, void *)
+{
+    if (info->si_code == SI_TIMER && info->si_value.sival_ptr == &guard_tick) {
+        return;
+    }
+    if (alarm_ignored_at_start) {
+        return;
+    }
+    if (alarm_blocked_at_start) {
+        alarm_held_back = 1;  // raised again once the mask from before is back
+        return;
+    }
+    end_handler(signal_number);
 }
 
 #ifdef __linux__
@@ -107,15 +137,47 @@ sigset_t just(int signal_number)
     return signals;
 }
 
-void set_action(int signal_number, void (*on_signal)(int))
+// No SA_RESTART: an interrupted poll(), read() or tcsetattr() returns.
+// SIGCONT stays open, so that a continue is counted before anything goes on.
+struct sigaction wait_action()
 {
     struct sigaction action = {};
-    action.sa_handler = on_signal;
-    // No SA_RESTART: an interrupted poll() or tcsetattr() returns. SIGCONT
-    // stays open, so that a continue is counted before anything goes on.
     action.sa_mask = handled_set;
     sigdelset(&action.sa_mask, SIGCONT);
+    return action;
+}
+
+void set_action(int signal_number, void (*on_signal)(int))
+{
+    struct sigaction action = wait_action();
+    action.sa_handler = on_signal;
     sigaction(signal_number, &action, nullptr);
+}
+
+void set_alarm_action()
+{
+    struct sigaction action = wait_action();
+    action.sa_sigaction = on_alarm;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+// The guard's timer, signalling SIGALRM; none when the system has none left.
+void make_guard_timer()
+{
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    event.sigev_value.sival_ptr = const_cast<int *>(&guard_tick);
+    guard_made = timer_create(CLOCK_MONOTONIC, &event, &guard_timer) == 0;
+}
+
+void set_guard_timer(long interval_ns)
+{
+    struct itimerspec every = {};
+    every.it_interval.tv_nsec = interval_ns;
+    every.it_value.tv_nsec = interval_ns;
+    timer_settime(guard_timer, 0, &every, nullptr);
 }
 
 // Lets the default action of the signal take place now.
@@ -136,16 +198,21 @@ void install_wait_handlers(const wait_handlers &handlers)
     sigemptyset(&handled_set);
     for (int signal_number = 1; signal_number <= SIGRTMAX && signal_number < NSIG; ++signal_number) {
         const signal_role role = role_of(signal_number);
+        const bool taken_over = role == signal_role::continues || signal_number == SIGALRM;
         if (role != signal_role::left_alone &&
             sigaction(signal_number, nullptr, &previous_actions[signal_number]) == 0 &&
-            (previous_actions[signal_number].sa_handler != SIG_IGN || role == signal_role::continues)) {
+            (previous_actions[signal_number].sa_handler != SIG_IGN || taken_over)) {
             sigaddset(&handled_set, signal_number);
         }
     }
+    alarm_ignored_at_start = previous_actions[SIGALRM].sa_handler == SIG_IGN;
+    alarm_blocked_at_start = sigismember(&mask_at_start, SIGALRM) == 1;
+    alarm_held_back = 0;
     handled_set_but_ttou = handled_set;
     sigdelset(&handled_set_but_ttou, SIGTTOU);
     handled_set_but_cont_and_ttou = handled_set_but_ttou;
     sigdelset(&handled_set_but_cont_and_ttou, SIGCONT);
+    end_handler = handlers.ends;
     stop_handler = handlers.stops;
     continue_handler = handlers.continues;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
@@ -154,7 +221,11 @@ void install_wait_handlers(const wait_handlers &handlers)
         }
         switch (role_of(signal_number)) {
         case signal_role::ends:
-            set_action(signal_number, handlers.ends);
+            if (signal_number == SIGALRM) {
+                set_alarm_action();
+            } else {
+                set_action(signal_number, handlers.ends);
+            }
             break;
         case signal_role::stops:
             set_action(signal_number, handlers.stops);
@@ -166,6 +237,7 @@ void install_wait_handlers(const wait_handlers &handlers)
             break;
         }
     }
+    make_guard_timer();
     // musl unblocks its own signals when a program sets its first handler:
     // held again, after the handlers.
     set_mask(SIG_BLOCK, &held, nullptr);
@@ -175,12 +247,22 @@ void install_wait_handlers(const wait_handlers &handlers)
 
 void remove_wait_handlers()
 {
+    if (guard_made) {
+        timer_delete(guard_timer);
+        guard_made = false;
+        // A tick still pending is taken now, by the handler, which drops it.
+        const sigset_t alarm = just(SIGALRM);
+        set_mask(SIG_UNBLOCK, &alarm, nullptr);
+    }
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
         if (sigismember(&handled_set, signal_number) == 1) {
             sigaction(signal_number, &previous_actions[signal_number], nullptr);
         }
     }
     set_mask(SIG_SETMASK, &mask_at_start, nullptr);
+    if (alarm_held_back) {
+        raise(SIGALRM);  // pending again, held as it was
+    }
 }
 
 const sigset_t &handled_signals()
@@ -206,6 +288,23 @@ void block(const sigset_t &signals, sigset_t *before)
 void unblock(const sigset_t &before)
 {
     set_mask(SIG_SETMASK, &before, nullptr);
+}
+
+void guard_a_read(sigset_t *before)
+{
+    if (guard_made) {
+        set_guard_timer(guard_tick_ns);
+    }
+    const sigset_t opened = guard_made ? just(SIGALRM) : handled_set;
+    set_mask(SIG_UNBLOCK, &opened, before);
+}
+
+void end_read_guard(const sigset_t &before)
+{
+    set_mask(SIG_SETMASK, &before, nullptr);
+    if (guard_made) {
+        set_guard_timer(0);
+    }
 }
 
 bool continue_pending()

@@ -14,9 +14,11 @@ struct wait_handlers {
 
 // Gives every signal that ends, stops or continues the process the matching
 // handler, each run with all of them blocked but SIGCONT and without
-// SA_RESTART, so that an interrupted call returns. A signal ignored at start-up is left as it is,
-// but SIGCONT, which is taken over and unblocked whatever was inherited: the
-// wait must know of every continue. The signals that the C library keeps for
+// SA_RESTART, so that an interrupted call returns. A signal ignored at
+// start-up is left as it is, but SIGCONT, which is taken over and unblocked
+// whatever was inherited: the wait must know of every continue; and
+// SIGALRM, the read guard's, which is taken over as well, one from
+// elsewhere still ignored, held or ending the process as before. The signals that the C library keeps for
 // its threads take no handler; they are blocked until the handlers go, and a
 // pending one then ends the process with the terminal given back.
 void install_wait_handlers(const wait_handlers &handlers);
@@ -35,6 +37,15 @@ const sigset_t &handled_but_continue_and_stop_on_output();
 // Blocks the given signals, keeping the mask from before, and puts it back.
 void block(const sigset_t &signals, sigset_t *before);
 void unblock(const sigset_t &before);
+
+// Around a read that may block after all, with the handled signals held: a
+// timer of the wait's own interrupts it every few milliseconds (EINTR, or
+// the bytes it had), so that a signal held meanwhile is taken by the next
+// step, whenever it came. guard_a_read() keeps the signal mask from before,
+// end_read_guard() puts it back. Without a timer to be had the read runs
+// with the handled signals open instead.
+void guard_a_read(sigset_t *before);
+void end_read_guard(const sigset_t &before);
 
 // Whether a SIGCONT has come whose handler has not run yet: a continue counts
 // from the moment it is sent. Safe in a signal handler. A stop signal sent

@@ -2,10 +2,11 @@
 
 A seccomp filter that the job installs just before its exec (install_in_this_process()) hands each call named
 in NUMBERS to the test as a user notification. The test's Supervisor lets every one through at once, but for
-the one it was told to hold, which waits until released. The job sleeps in that call, and a signal interrupts
-it: after a stop and a continue the kernel makes the call again from the start, or it returns EINTR where a
-handler without SA_RESTART ran. Unlike strace, nothing traces the job: /proc shows it stopped only when it is
-stopped, and its parent, the playing shell, sees its stops as a shell does.
+the one it was told to hold, which waits until released. Once the supervisor has it, only a signal that kills
+cuts that wait short: a SIGSTOP sent meanwhile takes effect once the call, released, has been made, so the job
+stops just after that call and before its next one, as it could at any moment. Unlike strace, nothing traces
+the job: /proc shows it stopped only when it is stopped, and its parent, the playing shell, sees its stops as
+a shell does.
 
 Which call to hold is counted from a trigger: the first call that matches it is call 0, and every call
 handed over after it counts on. Linux only, and the machine's own programs only (under qemu-user the calls
@@ -24,9 +25,9 @@ MACHINE = os.uname().machine
 # numbers, and the seccomp call's own, are the kernel's for the machine.
 NUMBERS = {
     "x86_64": {"read": 0, "write": 1, "close": 3, "poll": 7, "rt_sigprocmask": 14, "ioctl": 16, "getpgrp": 111,
-               "getpgid": 121, "rt_sigpending": 127, "exit_group": 231, "ppoll": 271},
+               "getpgid": 121, "rt_sigpending": 127, "timer_create": 222, "exit_group": 231, "ppoll": 271},
     "aarch64": {"read": 63, "write": 64, "close": 57, "rt_sigprocmask": 135, "ioctl": 29, "getpgid": 155,
-                "rt_sigpending": 136, "exit_group": 94, "ppoll": 73},
+                "rt_sigpending": 136, "timer_create": 107, "exit_group": 94, "ppoll": 73},
 }.get(MACHINE)
 SECCOMP_CALL = {"x86_64": 317, "aarch64": 277}.get(MACHINE)
 AUDIT_ARCH = {"x86_64": 0xC000003E, "aarch64": 0xC00000B7}.get(MACHINE)
@@ -36,6 +37,7 @@ AVAILABLE = NUMBERS is not None
 PR_SET_NO_NEW_PRIVS = 38
 SECCOMP_SET_MODE_FILTER = 1
 SECCOMP_FILTER_FLAG_NEW_LISTENER = 1 << 3
+SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV = 1 << 5  # Linux 5.19
 SECCOMP_RET_ALLOW = 0x7FFF0000
 SECCOMP_RET_USER_NOTIF = 0x7FC00000
 SECCOMP_USER_NOTIF_FLAG_CONTINUE = 1
@@ -48,6 +50,8 @@ NOTIF_RECV = (3 << 30) | (NOTIF.size << 16) | (ord("!") << 8) | 0
 NOTIF_SEND = (3 << 30) | (NOTIF_RESP.size << 16) | (ord("!") << 8) | 1
 # Classic BPF: load a word of struct seccomp_data, compare and jump, return.
 BPF_LD_W_ABS, BPF_JEQ_K, BPF_RET_K = 0x20, 0x15, 0x06
+# A trigger that every call matches.
+ANY_CALL = ("any", {})
 
 
 def filter_program():
@@ -71,7 +75,8 @@ def install_in_this_process(socket_fd):
     instructions = ctypes.create_string_buffer(code, len(code))
     program = struct.pack("=HxxxxxxQ", length, ctypes.addressof(instructions))
     listener = libc.syscall(ctypes.c_long(SECCOMP_CALL), ctypes.c_long(SECCOMP_SET_MODE_FILTER),
-                            ctypes.c_long(SECCOMP_FILTER_FLAG_NEW_LISTENER), ctypes.c_char_p(program))
+                            ctypes.c_long(SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV),
+                            ctypes.c_char_p(program))
     if listener < 0:
         raise OSError(ctypes.get_errno(), "seccomp(SECCOMP_SET_MODE_FILTER)")
     with socket.socket(fileno=socket_fd) as channel:
@@ -87,7 +92,7 @@ class Call:
         self.name = NAMES.get(self.number, str(self.number))
 
     def matches(self, name, args):
-        return self.name == name and all(self.args[at] == value for at, value in args.items())
+        return name in (self.name, ANY_CALL[0]) and all(self.args[at] == value for at, value in args.items())
 
     def __str__(self):
         """Its name and the arguments that tell it apart, as the same in every run (no addresses)."""
@@ -98,11 +103,12 @@ class Call:
 
 class Supervisor:
     """Answers the job's handed-over calls from a thread of its own. trigger is (name, {argument index:
-    value}); hold_at, when given, the number of the call to hold, counted from the trigger's first match as
+    value}), or None to count nothing until arm() is called; hold_at, when given, the number of the call to hold, counted from the trigger's first match as
     0; failing, when given, (name, {argument index: value}, errno): every call that matches it fails with
     that error instead of being made. calls_after lists, as text, every call from the trigger on."""
 
     def __init__(self, channel, trigger, hold_at=None, failing=None):
+        self.lock = threading.Lock()  # arm() against the thread
         self.channel = channel
         self.trigger = trigger
         self.hold_at = hold_at
@@ -124,7 +130,7 @@ class Supervisor:
         try:
             os_ioctl(self.listener, NOTIF_SEND, response)
         except OSError:
-            pass  # the call was interrupted (by a stop, a signal) and is gone: it is made again, and seen then
+            pass  # cut short before it was answered (a signal that kills): nothing to answer
 
     def serve(self):
         try:
@@ -146,16 +152,26 @@ class Supervisor:
                     call = Call(os_ioctl(self.listener, NOTIF_RECV, bytes(NOTIF.size)))
                 except OSError:
                     continue  # gone before it was received
-                if self.calls_after or call.matches(*self.trigger):
-                    if len(self.calls_after) == self.hold_at and self.held_call is None:
+                with self.lock:
+                    if self.calls_after or (self.trigger is not None and call.matches(*self.trigger)):
                         self.calls_after.append(str(call))
-                        self.held_call = call
-                        self.held.set()
-                        continue
-                    self.calls_after.append(str(call))
+                        if len(self.calls_after) - 1 == self.hold_at and self.held_call is None:
+                            self.held_call = call
+                            self.held.set()
+                            continue
                 self.respond(call)
         finally:
             self.ended.set()
+
+    def arm(self, trigger, hold_at=None):
+        """Counts afresh from the next call that matches trigger, holding call hold_at; best called while the
+        job is stopped, so that where the count starts is known."""
+        with self.lock:
+            self.trigger = trigger
+            self.hold_at = hold_at
+            self.calls_after = []
+            self.held_call = None
+            self.held.clear()
 
     def wait_held(self, timeout):
         """Whether the call to hold was reached within timeout seconds (not when the job ended first)."""

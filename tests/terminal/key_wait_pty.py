@@ -444,57 +444,109 @@ def stopped_while_discarding_then_bg(terminal, job):
     return problems
 
 
-# The job held at one of its system calls (held_calls.py), counted from the
-# key's read, which reads a byte at a time: a stop lands at that very
-# moment. The key is typed, the stop comes, the shell takes the terminal,
-# putting its mode back or (as dash does) leaving it raw, and bg: the wait
-# must then stop for the terminal, the terminal untouched, or have ended
-# with it given back already; fg brings it back to end. Either way the Case
-# finds the mode given back and nothing of the key left.
+# No /dev/tty node, as in a container whose /dev lacks it: the key is read
+# from the standard descriptor that is the controlling terminal. longadd
+# runs in a mount namespace of its own with an empty /dev.
+WITHOUT_TTY_NODE = ("unshare", "--mount", "sh", "-c", 'mount -t tmpfs none /dev && exec "$@"', "sh", *LONGADD)
+
+
+# Three descriptors at most with the numbers piped in, as `echo 1 2 |
+# longadd` under ulimit -n 3: no descriptor is left for /dev/tty and
+# standard input is the pipe, so the key is read from another standard
+# descriptor that is the controlling terminal. The subshell redirects
+# standard error as given, then sets the limit.
+ANOTHER_TERMINAL = os.openpty()  # not the session's: kept open for the row that redirects to it
+
+
+def piped_with_three_descriptors(redirect_stderr=""):
+    return ("sh", "-c", f'echo 1 2 | ({redirect_stderr}ulimit -n 3; exec "$@")', "sh", *LONGADD)
+
+
+def piped_case(name, command, ending=b"x", alone=False):
+    return Case(name, ending, 0, command=command, dialogue=[], screen=PIPED_SCREEN, last_line=PIPED_RESULT_LINE,
+                alone=alone, limited_from_start=True)
+
+
+# The job held at one of its system calls (held_calls.py): a SIGSTOP sent
+# then lands just after that call, before the next one. The count is armed
+# while the wait sits in its poll for the key, so that it starts with the
+# first call after the key. The wait reads the key a byte at a time.
 KEYS_READ = ("read", {2: 1})
+# The foreground check just before the key's read: tcgetpgrp(), then the
+# process group's own, the call after it.
+FOREGROUND_CHECK = ("ioctl", {1: termios.TIOCGPGRP})
+AFTER_THE_CHECK = 1
 
 
-def stopped_at_a_held_call(terminal, job, shell_sets_mode=False):
+def key_then_stopped_after(terminal, job, trigger, at):
+    """Arms the count, types the key, and once call at (from the trigger's match) is held sends SIGSTOP and
+    lets the call go. Returns where it stopped, for the messages, and what went wrong."""
+    job.calls.arm(trigger, at)
     terminal.type(b"x")
     if not job.calls.wait_held(pty_harness.TIMEOUT):
-        return [f"ended before the call to hold; its calls from the key's read on: {job.calls.calls_after}"]
-    where = f"stopped at {job.calls.held_call} (call {job.calls.hold_at} from the key's read on)"
-    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode)
-    job.calls.release()  # gone by now, interrupted by the stop: made again when continued
-    if problems:
-        return [f"{where}: {problem}" for problem in problems]
+        return "", [f"ended before call {at}; its calls after the key: {job.calls.calls_after}"]
+    where = f"stopped after {job.calls.held_call} (call {at})"
+    job.signal(signal.SIGSTOP)
+    job.calls.release()
+    if not wait_until(lambda: job.state() in ("T", "Z", "gone")):
+        return where, [f"{where}: SIGSTOP did not stop it: {job.state()}"]
+    return where, []
+
+
+def the_shells_if_set(terminal):
+    """The mode the shell set during the row, or, if it set none (the job ended first), the one from before."""
+    return terminal.shell_set or terminal.mode_before
+
+
+def shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by="bg"):
+    """The job stopped, or ended already: the shell takes the terminal, putting its mode back or (as dash
+    does) leaving it as it is, and bg. The job must then stop for the terminal, untouched, or end; fg brings
+    a stopped one back. With back_by "fg", fg at once instead of bg. What it leaves at the end is the Case's
+    to check."""
+    if job.state() != "T":
+        return []
+    if not job.shell_takes_terminal():
+        return [f"{where}: the shell could not take the terminal"]
+    if shell_sets_mode:
+        termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+        terminal.shell_set = terminal.mode()
+    if back_by == "fg":
+        return [] if job.shell_gives_terminal() else [f"{where}: {job.fg_failed()}"]
     mode_while_away = terminal.mode()
     job.signal(signal.SIGCONT)  # bg
     if not wait_until(lambda: job.state() in ("T", "Z", "gone")):
         return [f"{where}, bg: it neither stopped for the terminal nor ended: {job.state()}"]
     if job.state() != "T":
-        return []  # ended: what it left is the Case's to check
-    if terminal.mode() != mode_while_away:
-        problems.append(f"{where}, bg: the terminal was changed from the background")
+        return []
+    problems = [] if terminal.mode() == mode_while_away else [f"{where}, bg: the terminal was changed"]
     if not job.shell_gives_terminal():
         problems.append(f"{where}: {job.fg_failed()}")
     return problems
 
 
+def stopped_before_the_keys_read(terminal, job, shell_sets_mode=False):
+    where, problems = key_then_stopped_after(terminal, job, FOREGROUND_CHECK, AFTER_THE_CHECK)
+    return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode)
+
+
 # Three descriptors at most, so the key is read from a standard descriptor,
-# which blocks. A stop at its read, the shell reading the key queued there
-# and putting its mode back, fg: the wait must not go on in that read, in
-# the shell's mode with its signals held; it takes the terminal raw again,
-# and SIGTERM ends it.
-def stopped_at_the_shared_read_the_shell_reads_the_key(terminal, job):
-    terminal.type(b"x")
-    if not job.calls.wait_held(pty_harness.TIMEOUT):
-        return [f"ended before the key's read; its calls: {job.calls.calls_after}"]
-    problems = stopped_with_the_shell_holding(terminal, job, shell_sets_mode=True)
-    job.calls.release()
+# which blocks. A stop between the foreground check and the read, the shell
+# reading the key queued there and putting its mode back, fg: the wait must
+# not go on into that read, in the shell's mode with its signals held; it
+# takes the terminal raw again, and SIGTERM ends it.
+def stopped_before_the_shared_read_the_shell_reads_the_key(terminal, job):
+    where, problems = key_then_stopped_after(terminal, job, FOREGROUND_CHECK, AFTER_THE_CHECK)
     if problems:
         return problems
+    if job.state() != "T" or not job.shell_takes_terminal():
+        return [f"{where}: not stopped with the terminal the shell's: {job.state()}"]
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
     if terminal.unread_input() != b"x":
-        return ["the key was not queued for the shell to read"]
+        return [f"{where}: the key was not queued for the shell to read"]
     if not job.shell_gives_terminal():
         return [job.fg_failed()]
     if not wait_until(terminal.in_raw_mode, timeout=2):
-        return ["after fg raw mode was not set: still in the read, in the shell's mode"]
+        return [f"{where}: after fg raw mode was not set: still in the read, in the shell's mode"]
     job.signal(signal.SIGTERM)
     return []
 
@@ -508,6 +560,7 @@ def another_reader_takes_the_key_at_the_read(terminal, job):
     mode[6] = list(mode[6])
     mode[6][termios.VMIN] = 1
     termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
+    job.calls.arm(KEYS_READ, 0)
     terminal.type(b"x")
     if not job.calls.wait_held(pty_harness.TIMEOUT):
         return [f"ended before the key's read; its calls: {job.calls.calls_after}"]
@@ -526,70 +579,123 @@ def another_reader_takes_the_key_at_the_read(terminal, job):
 FAILING_FIONREAD = ("ioctl", {1: termios.FIONREAD}, errno.EIO)
 
 
-# The same, at each of the wait's calls in turn, from the key's read to its
-# exit: one run with nothing held lists them, then each is a row, stopped
-# there. On the controlling terminal and on a shared standard descriptor
-# (three descriptors at most), with a shell that leaves the mode raw and
-# one that puts its own back.
-EACH_CALL = "a stop at each call from the key's read to the end"
+# A stop after each of the wait's calls in turn, from the key to its exit:
+# one run with nothing held lists them, then each is a row, stopped there.
+# On the controlling terminal and on a shared standard descriptor (three
+# descriptors at most), with a shell that leaves the mode raw and one that
+# puts its own back.
+EACH_CALL = "a stop after each call from the key to the end"
 EACH_CALL_WAYS = [
     ("a shell that leaves the mode raw", False, 0),
     ("a shell that puts its mode back", True, 0),
     ("three descriptors at most, a shell that leaves the mode raw", False, 3),
     ("three descriptors at most, a shell that puts its mode back", True, 3),
 ]
-
-
 HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86-64 or ARM64"
 
 
-def calls_from_the_keys_read(descriptors):
-    """The calls the wait makes from the key's read on, as held_calls lists them, with nothing held; None
-    when that run itself failed."""
+def listed_calls(name, ending, **case):
+    """The calls that ending(terminal, job, supervisor's calls list) lets run, with nothing held; None when that
+    run itself failed."""
     seen = []
 
-    def key_and_calls(terminal, job):
+    def listing(terminal, job):
         seen.append(job.calls)
-        terminal.type(b"x")
-        return []
+        return ending(terminal, job)
 
-    if not run_case(Case(f"{EACH_CALL}: the calls listed, nothing held", key_and_calls, 0,
-                         held=(KEYS_READ, None), descriptors=descriptors)):
+    if not run_case(Case(f"{name}: the calls listed, nothing held", listing, 0, held=(None, None), **case)):
         return None
-    return seen[0].calls_after if seen else None
+    return list(seen[0].calls_after) if seen else None
 
 
 def each_call_cases(way, shell_sets_mode, descriptors):
-    calls = calls_from_the_keys_read(descriptors)
+    def key_counted(terminal, job):
+        job.calls.arm(held_calls.ANY_CALL)
+        terminal.type(b"x")
+        return []
+
+    calls = listed_calls(EACH_CALL, key_counted, descriptors=descriptors)
     if calls is None:
         return None
-    return [Case(f"{EACH_CALL}, {way}: at call {at}, {call}; bg, fg: the mode given back, the key read",
-                 functools.partial(stopped_at_a_held_call, shell_sets_mode=shell_sets_mode), 0,
-                 mode_after=shell_mode if shell_sets_mode else None, held=(KEYS_READ, at), descriptors=descriptors)
+
+    def stopped_after(terminal, job, at):
+        where, problems = key_then_stopped_after(terminal, job, held_calls.ANY_CALL, at)
+        return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode)
+
+    return [Case(f"{EACH_CALL}, {way}: after call {at}, {call}; bg, fg: the mode given back, the key read",
+                 functools.partial(stopped_after, at=at), 0, mode_after=the_shells_if_set, held=(None, None),
+                 descriptors=descriptors)
             for at, call in enumerate(calls)]
 
 
-# Three descriptors at most with the numbers piped in, as `echo 1 2 |
-# longadd` under ulimit -n 3: no descriptor is left for /dev/tty and
-# standard input is the pipe, so the key is read from another standard
-# descriptor that is the controlling terminal. The subshell redirects
-# standard error as given, then sets the limit.
-ANOTHER_TERMINAL = os.openpty()  # not the session's: kept open for the row that redirects to it
+# A stop after each call of taking the terminal again after fg: Ctrl+Z, the
+# shell's mode put back and, while the job is stopped, the count started
+# afresh from its next call; fg, and a SIGSTOP after that call, up to the
+# wait's poll for the key. The shell takes the terminal again, leaving the
+# mode as it is or putting its own back, and bg: the job must stop for the
+# terminal, untouched; after fg (or after fg at once, instead of bg) it sets
+# raw mode, and a key ends it with the shell's mode given back. One run
+# with nothing held lists the calls.
+AFTER_FG = "a stop after each call of taking the terminal after fg"
+AFTER_FG_WAYS = [
+    ("a shell that leaves the mode as it is, bg", False, (), "bg"),
+    ("a shell that puts its mode back, bg", True, (), "bg"),
+    ("SIGTTOU ignored, a shell that puts its mode back, bg", True, ("TTOU",), "bg"),
+    ("a shell that puts its mode back, fg", True, (), "fg"),
+]
 
 
-# No /dev/tty node, as in a container whose /dev lacks it: the key is read
-# from the standard descriptor that is the controlling terminal. longadd
-# runs in a mount namespace of its own with an empty /dev.
-WITHOUT_TTY_NODE = ("unshare", "--mount", "sh", "-c", 'mount -t tmpfs none /dev && exec "$@"', "sh", *LONGADD)
+def stopped_then_fg_counted(terminal, job, hold_at):
+    """Ctrl+Z, the shell's mode, the count started afresh, fg."""
+    job.signal(signal.SIGTSTP)
+    if not job.stopped():
+        return ["SIGTSTP did not stop it"]
+    if not job.shell_takes_terminal():
+        return ["the shell could not take the terminal"]
+    termios.tcsetattr(terminal.slave, termios.TCSANOW, shell_mode(terminal))
+    job.calls.arm(held_calls.ANY_CALL, hold_at)
+    return [] if job.shell_gives_terminal() else [job.fg_failed()]
 
 
-def piped_with_three_descriptors(redirect_stderr=""):
-    return ("sh", "-c", f'echo 1 2 | ({redirect_stderr}ulimit -n 3; exec "$@")', "sh", *LONGADD)
+def after_fg_cases(way, shell_sets_mode, ignored, back_by):
+    def fg_counted(terminal, job):
+        problems = stopped_then_fg_counted(terminal, job, None)
+        if not problems and not wait_until(terminal.in_raw_mode):
+            problems = ["after fg raw mode was not set"]
+        time.sleep(0.3)  # in its poll for the key by now
+        listed.append(list(job.calls.calls_after))
+        terminal.type(b"x")
+        return problems
 
+    listed = []
+    if listed_calls(AFTER_FG, fg_counted, mode_after=shell_mode, ignored=ignored) is None or not listed:
+        return None
 
-def piped_case(name, command, ending=b"x", alone=False):
-    return Case(name, ending, 0, command=command, dialogue=[], screen=PIPED_SCREEN, last_line=PIPED_RESULT_LINE,
-                alone=alone)
+    def stopped_after(terminal, job, at):
+        problems = stopped_then_fg_counted(terminal, job, at)
+        if problems:
+            return problems
+        if not job.calls.wait_held(pty_harness.TIMEOUT):
+            return [f"never reached call {at} after fg; its calls: {job.calls.calls_after}"]
+        where = f"stopped after {job.calls.held_call} (call {at} after fg)"
+        job.signal(signal.SIGSTOP)
+        job.calls.release()
+        if not job.stopped():
+            return [f"{where}: SIGSTOP did not stop it: {job.state()}"]
+        problems = shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by)
+        if not problems and not wait_until(terminal.in_raw_mode):
+            problems = [f"{where}: after fg raw mode was not set"]
+        if problems:
+            return problems
+        time.sleep(0.1)
+        terminal.type(b"x")
+        return []
+
+    return [Case(f"{AFTER_FG}, {way}: after call {at}, {call}; raw again in the foreground, a key: the shell's "
+                 "mode given back",
+                 functools.partial(stopped_after, at=at), 0, mode_after=shell_mode, held=(None, None),
+                 ignored=ignored)
+            for at, call in enumerate(listed[0])]
 
 
 # SIGURG is ignored by default: it neither ends the wait nor drops a key
@@ -670,11 +776,12 @@ def on_a_terminal_keeping_a_bit(terminal, job):
     return problems
 
 
-# During the wait: an ignored SIGHUP does not end it; a key does.
-def ignored_hangup(terminal, job):
-    job.signal(signal.SIGHUP)
+# During the wait: a signal ignored (or blocked) from the start does not end
+# it; a key does, and the process then ends as usual.
+def signal_left_as_it_was(terminal, job, number=signal.SIGHUP):
+    job.signal(number)
     time.sleep(0.3)
-    problems = [] if job.running() else [f"SIGHUP ended it: {job.state()}"]
+    problems = [] if job.running() else [f"{signal.Signals(number).name} ended it: {job.state()}"]
     terminal.type(b"x")
     return problems
 
@@ -890,7 +997,14 @@ CASES = [
          last_line=PIPED_RESULT_LINE),
     Case("SIGSTOP, the shell's mode put back, SIGCONT: that mode is given back at the end", uncatchable_stop, 0,
          mode_after=shell_mode),
-    Case("SIGHUP ignored from the start, as under nohup, stays ignored", ignored_hangup, 0, ignored=("HUP",)),
+    Case("SIGHUP ignored from the start, as under nohup, stays ignored", signal_left_as_it_was, 0, ignored=("HUP",)),
+    # SIGALRM is the read guard's, taken over whatever was inherited: one from
+    # elsewhere stays as it was, also when the guard lets it through.
+    Case("three descriptors at most, SIGALRM ignored from the start: it stays ignored, the key ends the wait",
+         functools.partial(signal_left_as_it_was, number=signal.SIGALRM), 0, ignored=("ALRM",), descriptors=3),
+    Case("three descriptors at most, SIGALRM blocked from the start: one sent during the wait stays held, the key "
+         "ends it", functools.partial(signal_left_as_it_was, number=signal.SIGALRM), 0, blocked=("ALRM",),
+         descriptors=3),
     Case("Ctrl+S ends the wait: flow control is off", b"\x13", 0),
     Case("a terminal fully raw from the start (VMIN and VTIME 0) is given back byte for byte", b"x", 0,
          mode_at_start=fully_raw, command=PIPED_INTO_LONGADD, dialogue=[],
@@ -948,18 +1062,21 @@ CASES = [
     Case("three descriptors at most, another reader takes the key: SIGTERM still ends it, the mode given back",
          another_reader_takes_the_key, -signal.SIGTERM, descriptors=3, slowed_us=TAKEN_DELAY_US,
          slowed_calls=TAKEN_CALLS, alone=True, native_only=TAKEN_UNDER_QEMU),
-    Case("three descriptors at most, SIGSTOP at the key's read, the shell reads the key and puts its mode back, fg: "
-         "raw again, and SIGTERM ends it, the shell's mode given back",
-         stopped_at_the_shared_read_the_shell_reads_the_key, -signal.SIGTERM, mode_after=shell_mode,
-         held=(KEYS_READ, 0), descriptors=3),
+    Case("three descriptors at most, SIGSTOP just before the key's read, the shell reads the key and puts its mode "
+         "back, fg: raw again, and SIGTERM ends it, the shell's mode given back",
+         stopped_before_the_shared_read_the_shell_reads_the_key, -signal.SIGTERM, mode_after=shell_mode,
+         held=(None, None), descriptors=3),
     Case("three descriptors at most, another reader takes the key while the wait is at its read: SIGTERM ends it "
          "there, the mode given back", another_reader_takes_the_key_at_the_read, -signal.SIGTERM,
-         held=(KEYS_READ, 0), descriptors=3),
+         held=(None, None), descriptors=3),
+    Case("three descriptors at most, no timer to be had, another reader takes the key while the wait is at its "
+         "read: SIGTERM still ends it there, the mode given back", another_reader_takes_the_key_at_the_read,
+         -signal.SIGTERM, held=(None, None, ("timer_create", {}, errno.EAGAIN)), descriptors=3),
     Case("three descriptors at most, FIONREAD failing: the key ends the wait at once, the mode given back", b"x", 0,
-         held=(KEYS_READ, None, FAILING_FIONREAD), descriptors=3),
-    Case("SIGSTOP at the key's read, a shell that leaves the mode raw, bg: stopped for the terminal, the key "
-         "still queued; fg: the key read, the mode from before given back", stopped_at_a_held_call, 0,
-         held=(KEYS_READ, 0)),
+         held=(None, None, FAILING_FIONREAD), descriptors=3),
+    Case("SIGSTOP between the foreground check and the key's read, a shell that leaves the mode raw, bg: stopped "
+         "for the terminal, the key still queued; fg: the key read, the mode from before given back",
+         stopped_before_the_keys_read, 0, held=(None, None)),
 ] + [signal_case(number) for number in sorted(ALL_SIGNALS - NOT_ENDING)]
 
 
@@ -975,7 +1092,10 @@ if __name__ == "__main__":
     # Locking a terminal's mode bits takes root (CAP_SYS_ADMIN).
     skipped = []
     for case in CASES:
-        if case.as_root and (os.geteuid() != 0 or not shutil.which("unshare")):
+        if case.limited_from_start and (UNDER_QEMU or pty_harness.dynamically_linked(LONGADD[-1])):
+            skipped.append(case)
+            skip(case.name, "started with three descriptors, qemu-user or a dynamic loader cannot open its files")
+        elif case.as_root and (os.geteuid() != 0 or not shutil.which("unshare")):
             skipped.append(case)
             skip(case.name, case.as_root)
         elif case.locked_lflag and os.geteuid() != 0:
@@ -996,18 +1116,24 @@ if __name__ == "__main__":
     # The cases are independent, each on a terminal of its own; run side by
     # side, but for those whose typing must keep pace.
     run = [case for case in CASES if case not in skipped and chosen(case.name)]
+    # The rows of each sweep are listed first, by a run of their own; they
+    # time nothing (each waits on a held call), so they go side by side with
+    # the rest, and more at once.
+    sweeps = [(EACH_CALL, each_call_cases, EACH_CALL_WAYS), (AFTER_FG, after_fg_cases, AFTER_FG_WAYS)]
+    listings = []
+    for sweep, cases_of, ways in sweeps:
+        if chosen(sweep) and (UNDER_QEMU or not held_calls.AVAILABLE):
+            skipped.append(sweep)
+            skip(sweep, HELD_CALLS_UNAVAILABLE)
+        elif chosen(sweep):
+            listings += [functools.partial(cases_of, *way) for way in ways]
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        results = list(pool.map(run_case, [case for case in run if not case.alone]))
+        listed = list(pool.map(lambda listing: listing(), listings))
+    results = [False] * listed.count(None)
+    side_by_side = [case for case in run if not case.alone] + [case for cases in listed if cases for case in cases]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+        results += list(pool.map(run_case, side_by_side))
     results += [run_case(case) for case in run if case.alone]
-    if chosen(EACH_CALL) and (UNDER_QEMU or not held_calls.AVAILABLE):
-        skipped.append(EACH_CALL)
-        skip(EACH_CALL, HELD_CALLS_UNAVAILABLE)
-    elif chosen(EACH_CALL):
-        # These rows time nothing: each waits on a held call. Twice as many side by side.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
-            listed = list(pool.map(lambda way: each_call_cases(*way), EACH_CALL_WAYS))
-            results += [False] * listed.count(None)
-            results += list(pool.map(run_case, [case for cases in listed if cases for case in cases]))
     results += [background_case(*row) for row in BACKGROUND_CASES if chosen(row[0])]
     if chosen("orphaned"):
         results.append(orphaned_background_case())

@@ -252,6 +252,23 @@ class Job:
             self.calls.close()
 
 
+def dynamically_linked(path):
+    """Whether the ELF file at path names a program interpreter (the dynamic loader) in its program headers."""
+    with open(path, "rb") as program:
+        header = program.read(64)
+        order = "<" if header[5] == 1 else ">"  # EI_DATA
+        if header[4] == 2:  # ELFCLASS64: e_phoff, then e_phentsize and e_phnum
+            table_at, = struct.unpack_from(order + "Q", header, 32)
+            entry_size, entries = struct.unpack_from(order + "HH", header, 54)
+        else:
+            table_at, = struct.unpack_from(order + "I", header, 28)
+            entry_size, entries = struct.unpack_from(order + "HH", header, 42)
+        program.seek(table_at)
+        table = program.read(entry_size * entries)
+    PT_INTERP = 3
+    return any(struct.unpack_from(order + "I", table, at * entry_size)[0] == PT_INTERP for at in range(entries))
+
+
 def shell_mode(terminal):
     """The mode a shell might put back while a job is stopped: not the one from before."""
     mode = terminal.mode_before[:]
@@ -291,6 +308,9 @@ class Case:
     descriptors: int = 0
     sends: int = 0  # the signal the row is about, for what an emulator cannot pass on
     as_root: str = ""  # why the row needs root, if it does
+    # The row starts the program with three descriptors at most, which
+    # leaves a dynamic loader or an emulator none for its own files.
+    limited_from_start: bool = False
     # (trigger, hold_at): the job held at one of its calls, as held_calls.Supervisor takes them.
     held: tuple = None
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
