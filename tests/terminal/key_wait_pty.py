@@ -1118,7 +1118,7 @@ if __name__ == "__main__":
     run = [case for case in CASES if case not in skipped and chosen(case.name)]
     # The rows of each sweep are listed first, by a run of their own; they
     # time nothing (each waits on a held call), so they go side by side with
-    # the rest, and more at once.
+    # the rest, and more at once: most of a row's time is waiting.
     sweeps = [(EACH_CALL, each_call_cases, EACH_CALL_WAYS), (AFTER_FG, after_fg_cases, AFTER_FG_WAYS)]
     listings = []
     for sweep, cases_of, ways in sweeps:
@@ -1131,7 +1131,7 @@ if __name__ == "__main__":
         listed = list(pool.map(lambda listing: listing(), listings))
     results = [False] * listed.count(None)
     side_by_side = [case for case in run if not case.alone] + [case for cases in listed if cases for case in cases]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=24) as pool:
         results += list(pool.map(run_case, side_by_side))
     results += [run_case(case) for case in run if case.alone]
     results += [background_case(*row) for row in BACKGROUND_CASES if chosen(row[0])]
