@@ -553,8 +553,8 @@ def stopped_before_the_shared_read_the_shell_reads_the_key(terminal, job):
 
 # Three descriptors at most; another reader of the terminal, with VMIN 1 (as
 # a pager sets), takes the key while the wait is held at its read, just past
-# its last look at what is queued: the read then waits, and must wait with
-# the signals open, so that SIGTERM ends it, the mode given back.
+# its last look at what is queued: the read then waits, and must not wait
+# with SIGTERM held for good, so that SIGTERM ends it, the mode given back.
 def another_reader_takes_the_key_at_the_read(terminal, job):
     mode = terminal.mode()
     mode[6] = list(mode[6])
