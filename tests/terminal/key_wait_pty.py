@@ -595,8 +595,8 @@ HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86
 
 
 def listed_calls(name, ending, **case):
-    """The calls that ending(terminal, job, supervisor's calls list) lets run, with nothing held; None when that
-    run itself failed."""
+    """A run of the row's job with ending(terminal, job) and nothing held: the calls counted from where the
+    ending armed the count to the job's exit; None when that run itself failed."""
     seen = []
 
     def listing(terminal, job):
