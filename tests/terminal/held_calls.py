@@ -32,7 +32,9 @@ NUMBERS = {
 SECCOMP_CALL = {"x86_64": 317, "aarch64": 277}.get(MACHINE)
 AUDIT_ARCH = {"x86_64": 0xC000003E, "aarch64": 0xC00000B7}.get(MACHINE)
 NAMES = {number: name for name, number in (NUMBERS or {}).items()}
-AVAILABLE = NUMBERS is not None
+# SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV came with Linux 5.19.
+KERNEL = tuple(int(part) for part in os.uname().release.split("-")[0].split(".")[:2])
+AVAILABLE = NUMBERS is not None and KERNEL >= (5, 19)
 
 PR_SET_NO_NEW_PRIVS = 38
 SECCOMP_SET_MODE_FILTER = 1

@@ -591,7 +591,7 @@ EACH_CALL_WAYS = [
     ("three descriptors at most, a shell that leaves the mode raw", False, 3),
     ("three descriptors at most, a shell that puts its mode back", True, 3),
 ]
-HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86-64 or ARM64"
+HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86-64 or ARM64, and Linux 5.19"
 
 
 def listed_calls(name, ending, **case):
