@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 #include <string.h>
-#include <time.h>
+#include <sys/time.h>
 
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -50,12 +50,11 @@ void (*stop_handler)(int) = nullptr;
 void (*continue_handler)(int) = nullptr;
 volatile sig_atomic_t continue_count = 0;
 
-// The read guard: a timer whose SIGALRM carries the address of guard_tick,
-// so that its handler tells it from one sent from elsewhere.
-constexpr long guard_tick_ns = 20 * 1000000L;
-const int guard_tick = 0;
-timer_t guard_timer;
-bool guard_made = false;
+// The read guard: the process's interval timer (ITIMER_REAL), whose SIGALRM
+// the kernel sends, which tells it from one that another process sends. Not
+// when such a timer runs from before the wait: it stays the process's own.
+constexpr long guard_tick_us = 20 * 1000;
+bool guard_usable = false;
 // How SIGALRM stood at start-up, for one from elsewhere.
 bool alarm_ignored_at_start = false;
 bool alarm_blocked_at_start = false;
@@ -72,7 +71,12 @@ void on_continue(int signal_number)
 // elsewhere does what it would have done without the wait.
 void on_alarm(int signal_number, siginfo_t *info, void *)
 {
-    if (info->si_code == SI_TIMER && info->si_value.sival_ptr == &guard_tick) {
+#ifdef SI_KERNEL
+    const bool from_the_timer = info->si_code == SI_KERNEL;
+#else
+    const bool from_the_timer = info->si_code != SI_USER && info->si_code != SI_QUEUE;
+#endif
+    if (guard_usable && from_the_timer) {
         return;
     }
     if (alarm_ignored_at_start) {
@@ -162,22 +166,20 @@ void set_alarm_action()
     sigaction(SIGALRM, &action, nullptr);
 }
 
-// The guard's timer, signalling SIGALRM; none when the system has none left.
-void make_guard_timer()
+// Whether the interval timer is free for the guard: stopped, as it is unless
+// whoever started the program left one running.
+bool interval_timer_free()
 {
-    struct sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    event.sigev_value.sival_ptr = const_cast<int *>(&guard_tick);
-    guard_made = timer_create(CLOCK_MONOTONIC, &event, &guard_timer) == 0;
+    struct itimerval running;
+    return getitimer(ITIMER_REAL, &running) == 0 && running.it_value.tv_sec == 0 && running.it_value.tv_usec == 0;
 }
 
-void set_guard_timer(long interval_ns)
+void set_guard_timer(long interval_us)
 {
-    struct itimerspec every = {};
-    every.it_interval.tv_nsec = interval_ns;
-    every.it_value.tv_nsec = interval_ns;
-    timer_settime(guard_timer, 0, &every, nullptr);
+    struct itimerval every = {};
+    every.it_interval.tv_usec = interval_us;
+    every.it_value.tv_usec = interval_us;
+    setitimer(ITIMER_REAL, &every, nullptr);
 }
 
 // Lets the default action of the signal take place now.
@@ -237,7 +239,7 @@ void install_wait_handlers(const wait_handlers &handlers)
             break;
         }
     }
-    make_guard_timer();
+    guard_usable = interval_timer_free();
     // musl unblocks its own signals when a program sets its first handler:
     // held again, after the handlers.
     set_mask(SIG_BLOCK, &held, nullptr);
@@ -247,12 +249,11 @@ void install_wait_handlers(const wait_handlers &handlers)
 
 void remove_wait_handlers()
 {
-    if (guard_made) {
-        timer_delete(guard_timer);
-        guard_made = false;
+    if (guard_usable) {
         // A tick still pending is taken now, by the handler, which drops it.
         const sigset_t alarm = just(SIGALRM);
         set_mask(SIG_UNBLOCK, &alarm, nullptr);
+        guard_usable = false;
     }
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
         if (sigismember(&handled_set, signal_number) == 1) {
@@ -292,17 +293,17 @@ void unblock(const sigset_t &before)
 
 void guard_a_read(sigset_t *before)
 {
-    if (guard_made) {
-        set_guard_timer(guard_tick_ns);
+    if (guard_usable) {
+        set_guard_timer(guard_tick_us);
     }
-    const sigset_t opened = guard_made ? just(SIGALRM) : handled_set;
+    const sigset_t opened = guard_usable ? just(SIGALRM) : handled_set;
     set_mask(SIG_UNBLOCK, &opened, before);
 }
 
 void end_read_guard(const sigset_t &before)
 {
     set_mask(SIG_SETMASK, &before, nullptr);
-    if (guard_made) {
+    if (guard_usable) {
         set_guard_timer(0);
     }
 }

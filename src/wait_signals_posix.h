@@ -42,8 +42,9 @@ void unblock(const sigset_t &before);
 // timer of the wait's own interrupts it every few milliseconds (EINTR, or
 // the bytes it had), so that a signal held meanwhile is taken by the next
 // step, whenever it came. guard_a_read() keeps the signal mask from before,
-// end_read_guard() puts it back. Without a timer to be had the read runs
-// with the handled signals open instead.
+// end_read_guard() puts it back. The timer is the process's interval timer
+// (SIGALRM); with one running from before the wait, the read runs with the
+// handled signals open instead.
 void guard_a_read(sigset_t *before);
 void end_read_guard(const sigset_t &before);
 

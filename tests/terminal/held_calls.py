@@ -25,9 +25,9 @@ MACHINE = os.uname().machine
 # numbers, and the seccomp call's own, are the kernel's for the machine.
 NUMBERS = {
     "x86_64": {"read": 0, "write": 1, "close": 3, "poll": 7, "rt_sigprocmask": 14, "ioctl": 16, "getpgrp": 111,
-               "getpgid": 121, "rt_sigpending": 127, "timer_create": 222, "exit_group": 231, "ppoll": 271},
+               "getpgid": 121, "rt_sigpending": 127, "getitimer": 36, "exit_group": 231, "ppoll": 271},
     "aarch64": {"read": 63, "write": 64, "close": 57, "rt_sigprocmask": 135, "ioctl": 29, "getpgid": 155,
-                "rt_sigpending": 136, "timer_create": 107, "exit_group": 94, "ppoll": 73},
+                "rt_sigpending": 136, "getitimer": 102, "exit_group": 94, "ppoll": 73},
 }.get(MACHINE)
 SECCOMP_CALL = {"x86_64": 317, "aarch64": 277}.get(MACHINE)
 AUDIT_ARCH = {"x86_64": 0xC000003E, "aarch64": 0xC00000B7}.get(MACHINE)

@@ -579,6 +579,24 @@ def another_reader_takes_the_key_at_the_read(terminal, job):
 FAILING_FIONREAD = ("ioctl", {1: termios.FIONREAD}, errno.EIO)
 
 
+# An interval timer left running by whoever started longadd (the timer
+# survives an exec): its SIGALRM is the process's own, and ends it as it
+# would without the wait, the mode given back. The wait's read guard, which
+# would use that timer, does without it.
+TIMER_LEFT_RUNNING_S = 3.0
+WITH_A_TIMER_RUNNING = (sys.executable, "-c", "import os, signal, sys; "
+                        "signal.signal(signal.SIGPIPE, signal.SIG_DFL); "
+                        f"signal.setitimer(signal.ITIMER_REAL, {TIMER_LEFT_RUNNING_S}); "
+                        "os.execvp(sys.argv[1], sys.argv[1:])", *LONGADD)
+
+
+def ended_by_the_timer_left_running(terminal, job):
+    if wait_until(lambda: not job.running(), timeout=TIMER_LEFT_RUNNING_S + pty_harness.TIMEOUT):
+        return []
+    terminal.type(b"x")
+    return ["the timer's SIGALRM did not end it"]
+
+
 # A stop after each of the wait's calls in turn, from the key to its exit:
 # one run with nothing held lists them, then each is a row, stopped there.
 # On the controlling terminal and on a shared standard descriptor (three
@@ -1000,6 +1018,8 @@ CASES = [
     Case("SIGHUP ignored from the start, as under nohup, stays ignored", signal_left_as_it_was, 0, ignored=("HUP",)),
     # SIGALRM is the read guard's, taken over whatever was inherited: one from
     # elsewhere stays as it was, also when the guard lets it through.
+    Case("an interval timer left running from before: its SIGALRM ends the wait, the mode given back",
+         ended_by_the_timer_left_running, -signal.SIGALRM, command=WITH_A_TIMER_RUNNING),
     Case("three descriptors at most, SIGALRM ignored from the start: it stays ignored, the key ends the wait",
          functools.partial(signal_left_as_it_was, number=signal.SIGALRM), 0, ignored=("ALRM",), descriptors=3),
     Case("three descriptors at most, SIGALRM blocked from the start: one sent during the wait stays held, the key "
@@ -1069,9 +1089,9 @@ CASES = [
     Case("three descriptors at most, another reader takes the key while the wait is at its read: SIGTERM ends it "
          "there, the mode given back", another_reader_takes_the_key_at_the_read, -signal.SIGTERM,
          held=(None, None), descriptors=3),
-    Case("three descriptors at most, no timer to be had, another reader takes the key while the wait is at its "
-         "read: SIGTERM still ends it there, the mode given back", another_reader_takes_the_key_at_the_read,
-         -signal.SIGTERM, held=(None, None, ("timer_create", {}, errno.EAGAIN)), descriptors=3),
+    Case("three descriptors at most, the interval timer not to be had, another reader takes the key while the wait "
+         "is at its read: SIGTERM still ends it there, the mode given back", another_reader_takes_the_key_at_the_read,
+         -signal.SIGTERM, held=(None, None, ("getitimer", {}, errno.EINVAL)), descriptors=3),
     Case("three descriptors at most, FIONREAD failing: the key ends the wait at once, the mode given back", b"x", 0,
          held=(None, None, FAILING_FIONREAD), descriptors=3),
     Case("SIGSTOP between the foreground check and the key's read, a shell that leaves the mode raw, bg: stopped "
