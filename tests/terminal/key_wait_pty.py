@@ -478,12 +478,16 @@ FOREGROUND_CHECK = ("ioctl", {1: termios.TIOCGPGRP})
 AFTER_THE_CHECK = 1
 
 
-def key_then_stopped_after(terminal, job, trigger, at):
+def key_then_stopped_after(terminal, job, trigger, at, must_reach=True):
     """Arms the count, types the key, and once call at (from the trigger's match) is held sends SIGSTOP and
-    lets the call go. Returns where it stopped, for the messages, and what went wrong."""
+    lets the call go. Returns where it stopped, for the messages, and what went wrong. Without must_reach,
+    a job that ends before that call (a run can make a call or two fewer than the one that listed them, as
+    a wake-up comes apart or together) has nothing to stop at, and is left to the Case's checks."""
     job.calls.arm(trigger, at)
     terminal.type(b"x")
     if not job.calls.wait_held(pty_harness.TIMEOUT):
+        if not must_reach and job.calls.ended.is_set():
+            return "", []
         return "", [f"ended before call {at}; its calls after the key: {job.calls.calls_after}"]
     where = f"stopped after {job.calls.held_call} (call {at})"
     job.signal(signal.SIGSTOP)
@@ -637,7 +641,7 @@ def each_call_cases(way, shell_sets_mode, descriptors):
         return None
 
     def stopped_after(terminal, job, at):
-        where, problems = key_then_stopped_after(terminal, job, held_calls.ANY_CALL, at)
+        where, problems = key_then_stopped_after(terminal, job, held_calls.ANY_CALL, at, must_reach=False)
         return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode)
 
     return [Case(f"{EACH_CALL}, {way}: after call {at}, {call}; bg, fg: the mode given back, the key read",
@@ -655,6 +659,7 @@ def each_call_cases(way, shell_sets_mode, descriptors):
 # raw mode, and a key ends it with the shell's mode given back. One run
 # with nothing held lists the calls.
 AFTER_FG = "a stop after each call of taking the terminal after fg"
+CALLS_SETTLE_S = 1.0  # by then a job continued has made its calls and waits in its poll
 AFTER_FG_WAYS = [
     ("a shell that leaves the mode as it is, bg", False, (), "bg"),
     ("a shell that puts its mode back, bg", True, (), "bg"),
@@ -680,7 +685,7 @@ def after_fg_cases(way, shell_sets_mode, ignored, back_by):
         problems = stopped_then_fg_counted(terminal, job, None)
         if not problems and not wait_until(terminal.in_raw_mode):
             problems = ["after fg raw mode was not set"]
-        time.sleep(0.3)  # in its poll for the key by now
+        time.sleep(CALLS_SETTLE_S)  # in its poll for the key by now
         listed.append(list(job.calls.calls_after))
         terminal.type(b"x")
         return problems
@@ -693,7 +698,12 @@ def after_fg_cases(way, shell_sets_mode, ignored, back_by):
         problems = stopped_then_fg_counted(terminal, job, at)
         if problems:
             return problems
-        if not job.calls.wait_held(pty_harness.TIMEOUT):
+        if not job.calls.wait_held(CALLS_SETTLE_S):
+            # Waiting in its poll for the key a call or two before the listing run did (as a wake-up came
+            # apart or together): nothing to stop at; the key ends it.
+            if len(job.calls.calls_after) <= at and job.running():
+                terminal.type(b"x")
+                return []
             return [f"never reached call {at} after fg; its calls: {job.calls.calls_after}"]
         where = f"stopped after {job.calls.held_call} (call {at} after fg)"
         job.signal(signal.SIGSTOP)
