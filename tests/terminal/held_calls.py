@@ -105,9 +105,10 @@ class Call:
 
 class Supervisor:
     """Answers the job's handed-over calls from a thread of its own. trigger is (name, {argument index:
-    value}), or None to count nothing until arm() is called; hold_at, when given, the number of the call to hold, counted from the trigger's first match as
-    0; failing, when given, (name, {argument index: value}, errno): every call that matches it fails with
-    that error instead of being made. calls_after lists, as text, every call from the trigger on."""
+    value}), or None to count nothing until arm() is called; hold_at, when given, the number of the call to
+    hold, counted from the trigger's first match as 0; failing, when given, (name, {argument index: value},
+    errno): every call that matches it fails with that error instead of being made. calls_after lists, as
+    text, every call from the trigger on."""
 
     def __init__(self, channel, trigger, hold_at=None, failing=None):
         self.lock = threading.Lock()  # arm() against the thread
