@@ -502,11 +502,12 @@ def the_shells_if_set(terminal):
     return terminal.shell_set or terminal.mode_before
 
 
-def shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by="bg"):
+def shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by="bg", owes_nothing=False):
     """The job stopped, or ended already: the shell takes the terminal, putting its mode back or (as dash
     does) leaving it as it is, and bg. The job must then stop for the terminal, untouched, or end; fg brings
-    a stopped one back. With back_by "fg", fg at once instead of bg. What it leaves at the end is the Case's
-    to check."""
+    a stopped one back. With back_by "fg", fg at once instead of bg. With owes_nothing (the key read and
+    its dropping over, the shell's own mode on the terminal), it must end in the background, not wait for
+    the terminal. What it leaves at the end is the Case's to check."""
     if job.state() != "T":
         return []
     if not job.shell_takes_terminal():
@@ -523,6 +524,8 @@ def shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by="b
     if job.state() != "T":
         return []
     problems = [] if terminal.mode() == mode_while_away else [f"{where}, bg: the terminal was changed"]
+    if owes_nothing:
+        problems.append(f"{where}, bg: stopped for the terminal with nothing to give back (the shell's mode on it)")
     if not job.shell_gives_terminal():
         problems.append(f"{where}: {job.fg_failed()}")
     return problems
@@ -613,6 +616,7 @@ EACH_CALL_WAYS = [
     ("three descriptors at most, a shell that leaves the mode raw", False, 3),
     ("three descriptors at most, a shell that puts its mode back", True, 3),
 ]
+DROPPINGS_POLL = "poll(0x1, 0x1e)"  # one descriptor, the quiet window of 30 ms
 HELD_CALLS_UNAVAILABLE = "holding a call takes the machine's own program, on x86-64 or ARM64, and Linux 5.19"
 
 
@@ -640,9 +644,23 @@ def each_call_cases(way, shell_sets_mode, descriptors):
     if calls is None:
         return None
 
+    # After the dropping's last poll the key is read and the dropping over, and a shell that puts its own
+    # mode back leaves the wait nothing to give back: bg must end it. But for a stop after the give-back
+    # has looked at the foreground and before its mode change is made: that change then comes from the
+    # background, and the kernel stops the job for it, as for any change refused (fg then ends it).
+    dropped = max((at for at, call in enumerate(calls) if call == DROPPINGS_POLL), default=len(calls))
+    looked = next((at for at in range(dropped, len(calls)) if calls[at].startswith("ioctl(")
+                   and calls[at].endswith(f", {hex(termios.TIOCGPGRP)})")), len(calls))
+    changed = next((at for at in range(dropped, len(calls)) if calls[at].startswith("ioctl(")
+                    and calls[at].endswith(f", {hex(termios.TCSETSF)})")), len(calls))
+
+    def owes_nothing(at):
+        return shell_sets_mode and (dropped <= at < looked or at >= changed)
+
     def stopped_after(terminal, job, at):
         where, problems = key_then_stopped_after(terminal, job, held_calls.ANY_CALL, at, must_reach=False)
-        return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode)
+        return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode,
+                                                      owes_nothing=owes_nothing(at))
 
     return [Case(f"{EACH_CALL}, {way}: after call {at}, {call}; bg, fg: the mode given back, the key read",
                  functools.partial(stopped_after, at=at), 0, mode_after=the_shells_if_set, held=(None, None),
