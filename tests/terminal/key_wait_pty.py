@@ -634,6 +634,20 @@ def listed_calls(name, ending, **case):
     return list(seen[0].calls_after) if seen else None
 
 
+def owes_nothing(calls):
+    """Whether, stopped after the last of calls (those since the key), the wait owes the terminal nothing
+    once the shell has put its own mode back: after the dropping's last poll the key is read and the
+    dropping over. But for a stop after the give-back has looked at the foreground and before its mode
+    change is made: that change then comes from the background, and the kernel stops the job for it, as
+    for any change refused (fg then ends it)."""
+    if DROPPINGS_POLL not in calls:
+        return False
+    since = calls[len(calls) - 1 - calls[::-1].index(DROPPINGS_POLL):]
+    looked = any(call.startswith("ioctl(") and call.endswith(f", {hex(termios.TIOCGPGRP)})") for call in since)
+    changed = any(call.startswith("ioctl(") and call.endswith(f", {hex(termios.TCSETSF)})") for call in since)
+    return not looked or changed
+
+
 def each_call_cases(way, shell_sets_mode, descriptors):
     def key_counted(terminal, job):
         job.calls.arm(held_calls.ANY_CALL)
@@ -644,23 +658,10 @@ def each_call_cases(way, shell_sets_mode, descriptors):
     if calls is None:
         return None
 
-    # After the dropping's last poll the key is read and the dropping over, and a shell that puts its own
-    # mode back leaves the wait nothing to give back: bg must end it. But for a stop after the give-back
-    # has looked at the foreground and before its mode change is made: that change then comes from the
-    # background, and the kernel stops the job for it, as for any change refused (fg then ends it).
-    dropped = max((at for at, call in enumerate(calls) if call == DROPPINGS_POLL), default=len(calls))
-    looked = next((at for at in range(dropped, len(calls)) if calls[at].startswith("ioctl(")
-                   and calls[at].endswith(f", {hex(termios.TIOCGPGRP)})")), len(calls))
-    changed = next((at for at in range(dropped, len(calls)) if calls[at].startswith("ioctl(")
-                    and calls[at].endswith(f", {hex(termios.TCSETSF)})")), len(calls))
-
-    def owes_nothing(at):
-        return shell_sets_mode and (dropped <= at < looked or at >= changed)
-
     def stopped_after(terminal, job, at):
         where, problems = key_then_stopped_after(terminal, job, held_calls.ANY_CALL, at, must_reach=False)
-        return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode,
-                                                      owes_nothing=owes_nothing(at))
+        nothing_owed = shell_sets_mode and owes_nothing(job.calls.calls_after)  # the calls of this run
+        return problems or shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, owes_nothing=nothing_owed)
 
     return [Case(f"{EACH_CALL}, {way}: after call {at}, {call}; bg, fg: the mode given back, the key read",
                  functools.partial(stopped_after, at=at), 0, mode_after=the_shells_if_set, held=(None, None),

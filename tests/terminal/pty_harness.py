@@ -156,8 +156,8 @@ class Job:
 
     def __init__(self, terminal, background_input=None, ignored=(), slowed_us=0, command=None, blocked=(),
                  slowed_calls="all", stay=False, environment=None, held=None):
-        """held: (trigger, hold_at), as held_calls.Supervisor takes them, to hold the job at one of its calls;
-        the supervisor is then self.calls."""
+        """held: (trigger, hold_at[, failing]), as held_calls.Supervisor takes them, to hold the job at one of
+        its calls or fail some; the supervisor is then self.calls."""
         self.calls = None
         channel = job_end = None
         if held is not None:
@@ -311,7 +311,8 @@ class Case:
     # The row starts the program with three descriptors at most, which
     # leaves a dynamic loader or an emulator none for its own files.
     limited_from_start: bool = False
-    # (trigger, hold_at): the job held at one of its calls, as held_calls.Supervisor takes them.
+    # (trigger, hold_at[, failing]): the job held at one of its calls, or some
+    # failed, as held_calls.Supervisor takes them.
     held: tuple = None
     # Its typing must keep pace with the quiet window (30 ms): run alone, not
     # beside other cases whose threads would hold it up on a busy machine.
