@@ -193,9 +193,28 @@ void end_by_signal(int signal_number)
     end_by_default(signal_number);
 }
 
+// Set while the end's give-back runs, whose mode change the kernel refuses
+// from the background by SIGTTOU.
+volatile sig_atomic_t giving_back_at_the_end = 0;
+
+// Whether a SIGTTOU is the end's mode change refused in the background
+// where the shell has put its own mode back: nothing is owed then, and
+// there is nothing to stop for.
+bool refused_with_nothing_owed(int signal_number)
+{
+    struct termios current;
+    return signal_number == SIGTTOU && giving_back_at_the_end && !in_foreground() && tcgetattr(tty_fd, &current) == 0 &&
+           !is_wait_raw(current);
+}
+
 void stop_by_signal(int signal_number)
 {
     const int saved_errno = errno;
+    if (refused_with_nothing_owed(signal_number)) {
+        terminal = given_back;  // the shell's own mode is there: its to keep
+        errno = saved_errno;
+        return;
+    }
     give_back();
     stop_by_default(signal_number);  // stopped here until SIGCONT
     mark_continued();
@@ -498,8 +517,10 @@ void discard_what_follows()
 // such as dash leaving the mode alone), or with the give-back cut short by a
 // stop, the wait stops for the terminal as a background job must, and gives
 // the mode back once in the foreground. A mode of the shell's own found
-// there is the shell's to keep. Only a terminal that cannot be had ends it
-// with the mode owed.
+// there is the shell's to keep, also when a stop came between the
+// give-back's foreground check and its mode change: the kernel's SIGTTOU
+// for that change then stops nothing (refused_with_nothing_owed()). Only a
+// terminal that cannot be had ends it with the mode owed.
 void give_back_at_the_end()
 {
     for (;;) {
@@ -508,7 +529,9 @@ void give_back_at_the_end()
         sigset_t before;
         block(handled_but_stop_on_output(), &before);
         const long seen = continues_seen();
+        giving_back_at_the_end = 1;
         const bool given = give_back();
+        giving_back_at_the_end = 0;
         unblock(before);
         if (given) {
             return;

@@ -637,15 +637,8 @@ def listed_calls(name, ending, **case):
 def owes_nothing(calls):
     """Whether, stopped after the last of calls (those since the key), the wait owes the terminal nothing
     once the shell has put its own mode back: after the dropping's last poll the key is read and the
-    dropping over. But for a stop after the give-back has looked at the foreground and before its mode
-    change is made: that change then comes from the background, and the kernel stops the job for it, as
-    for any change refused (fg then ends it)."""
-    if DROPPINGS_POLL not in calls:
-        return False
-    since = calls[len(calls) - 1 - calls[::-1].index(DROPPINGS_POLL):]
-    looked = any(call.startswith("ioctl(") and call.endswith(f", {hex(termios.TIOCGPGRP)})") for call in since)
-    changed = any(call.startswith("ioctl(") and call.endswith(f", {hex(termios.TCSETSF)})") for call in since)
-    return not looked or changed
+    dropping over."""
+    return DROPPINGS_POLL in calls
 
 
 def each_call_cases(way, shell_sets_mode, descriptors):
