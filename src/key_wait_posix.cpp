@@ -152,6 +152,14 @@ bool is_wait_raw(const struct termios &mode)
            mode.c_cc[VMIN] == raw_mode.c_cc[VMIN] && mode.c_cc[VTIME] == raw_mode.c_cc[VTIME];
 }
 
+// Whether the terminal, read now, still has the wait's raw mode; not when it
+// cannot be read. Safe in a signal handler.
+bool terminal_in_wait_raw()
+{
+    struct termios current;
+    return tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current);
+}
+
 // Safe in a signal handler. TCSAFLUSH drops what was typed for the wait and
 // is still queued, so that none of it reaches the shell. From the background
 // it changes nothing: the shell has the terminal then. After a continue,
@@ -163,9 +171,8 @@ bool give_back()
 {
     const int saved_errno = errno;
     if (owed() && may_give_back()) {
-        struct termios current;
         const bool shell_may_have_had_it = terminal == held_past_a_continue || continue_pending();
-        if (!shell_may_have_had_it || (tcgetattr(tty_fd, &current) == 0 && is_wait_raw(current))) {
+        if (!shell_may_have_had_it || terminal_in_wait_raw()) {
             if (tcsetattr(tty_fd, TCSAFLUSH, &saved_mode) == 0) {
                 terminal = given_back;
             }
@@ -541,8 +548,7 @@ void give_back_at_the_end()
             return;  // refused in the foreground, and not by a stop: the terminal will not take it
         }
         if (!foreground) {
-            struct termios current;
-            if (tcgetattr(tty_fd, &current) != 0 || !is_wait_raw(current)) {
+            if (!terminal_in_wait_raw()) {
                 terminal = given_back;  // the shell's own mode, or no terminal: nothing to give back
                 return;
             }
