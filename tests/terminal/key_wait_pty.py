@@ -382,11 +382,16 @@ def in_a_read(pid):
         return call.read().split()[0] == str(READ_CALL)
 
 
-def another_reader_takes_the_key(terminal, job):
+def reading_as_a_pager_does(terminal):
+    """VMIN 1 on the terminal, as another reader of it (a pager) sets: a read waits for a byte."""
     mode = terminal.mode()
     mode[6] = list(mode[6])
     mode[6][termios.VMIN] = 1
     termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
+
+
+def another_reader_takes_the_key(terminal, job):
+    reading_as_a_pager_does(terminal)
     for attempt in range(1, 9):
         terminal.type(b"x")
         time.sleep(TAKEN_DELAY_US / 4e6)  # the wait past its poll(), held up in the calls before its read
@@ -489,7 +494,13 @@ def key_then_stopped_after(terminal, job, trigger, at, must_reach=True):
         if not must_reach and job.calls.ended.is_set():
             return "", []
         return "", [f"ended before call {at}; its calls after the key: {job.calls.calls_after}"]
-    where = f"stopped after {job.calls.held_call} (call {at})"
+    return stopped_after_the_held_call(job, f"call {at}")
+
+
+def stopped_after_the_held_call(job, which):
+    """SIGSTOP to the job held at a call, then the call let go: the stop lands just after it (or the job ends,
+    when the call was its exit). Returns where it stopped, naming the call as which, and what went wrong."""
+    where = f"stopped after {job.calls.held_call} ({which})"
     job.signal(signal.SIGSTOP)
     job.calls.release()
     if not wait_until(lambda: job.state() in ("T", "Z", "gone")):
@@ -563,10 +574,7 @@ def stopped_before_the_shared_read_the_shell_reads_the_key(terminal, job):
 # its last look at what is queued: the read then waits, and must not wait
 # with SIGTERM held for good, so that SIGTERM ends it, the mode given back.
 def another_reader_takes_the_key_at_the_read(terminal, job):
-    mode = terminal.mode()
-    mode[6] = list(mode[6])
-    mode[6][termios.VMIN] = 1
-    termios.tcsetattr(terminal.slave, termios.TCSANOW, mode)
+    reading_as_a_pager_does(terminal)
     job.calls.arm(KEYS_READ, 0)
     terminal.type(b"x")
     if not job.calls.wait_held(pty_harness.TIMEOUT):
@@ -717,11 +725,11 @@ def after_fg_cases(way, shell_sets_mode, ignored, back_by):
                 terminal.type(b"x")
                 return []
             return [f"never reached call {at} after fg; its calls: {job.calls.calls_after}"]
-        where = f"stopped after {job.calls.held_call} (call {at} after fg)"
-        job.signal(signal.SIGSTOP)
-        job.calls.release()
-        if not job.stopped():
-            return [f"{where}: SIGSTOP did not stop it: {job.state()}"]
+        where, problems = stopped_after_the_held_call(job, f"call {at} after fg")
+        if not problems and job.state() != "T":  # waiting for the key, it has no way to end
+            problems = [f"{where}: SIGSTOP did not stop it: {job.state()}"]
+        if problems:
+            return problems
         problems = shell_takes_then_bg_and_fg(terminal, job, where, shell_sets_mode, back_by)
         if not problems and not wait_until(terminal.in_raw_mode):
             problems = [f"{where}: after fg raw mode was not set"]
