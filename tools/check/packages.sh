@@ -36,6 +36,9 @@ mapfile -t arm_machines < <(machine_rows deb)
 mapfile -t arm_static_machines < <(machine_rows static)
 mapfile -t musl_arm_architectures < <(awk '!/^#/ && NF && $8 != "-" {print $2}' packaging/machines.txt)
 
+# installed PACKAGE: whether dpkg has it installed, at any version.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+
 # Each ARM target's own C library, installed multiarch, from which
 # dpkg-shlibdeps reads the .deb's Depends. A Multi-Arch: same library must
 # have exactly the host's version, so exactly that one is asked for, and
@@ -53,8 +56,7 @@ missing_arm_libraries() {
     done
   done
   for architecture in "${musl_arm_architectures[@]}"; do
-    dpkg-query -W -f='${Status}' "musl-dev:$architecture" 2>/dev/null | grep -q 'ok installed' ||
-      echo "musl-dev:$architecture"
+    installed "musl-dev:$architecture" || echo "musl-dev:$architecture"
   done
 }
 
@@ -65,7 +67,7 @@ install_needs() {
   for set in "$@"; do
     for package in ${package_sets[$set]}; do
       [[ " ${missing[*]} " == *" $package "* ]] && continue
-      dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+      installed "$package" || missing+=("$package")
     done
   done
   if [[ " $* " == *" arm "* ]]; then
